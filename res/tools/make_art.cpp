@@ -1,0 +1,305 @@
+// Draws the main picture, the application icon and the lamp icons.
+// Usage: QT_QPA_PLATFORM=offscreen make_art <res-dir>
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <cstdio>
+
+namespace {
+
+const char *kFamily = "WenQuanYi Micro Hei";
+
+QFont font(int pixelSize, bool bold = false)
+{
+    QFont f(QString::fromLatin1(kFamily));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+// A device on the bus: a rounded box with a small glyph-like pictogram and a label.
+void drawDevice(QPainter &p, const QRectF &box, const QString &label, const QColor &accent, int kind)
+{
+    p.setPen(QPen(QColor(150, 190, 235), 1.4));
+    QLinearGradient g(box.topLeft(), box.bottomLeft());
+    g.setColorAt(0, QColor(36, 70, 118));
+    g.setColorAt(1, QColor(20, 42, 78));
+    p.setBrush(g);
+    p.drawRoundedRect(box, 6, 6);
+
+    // status lamp
+    p.setPen(Qt::NoPen);
+    QRadialGradient lamp(box.right() - 9, box.top() + 9, 5);
+    lamp.setColorAt(0, accent.lighter(170));
+    lamp.setColorAt(1, accent);
+    p.setBrush(lamp);
+    p.drawEllipse(QPointF(box.right() - 9, box.top() + 9), 3.5, 3.5);
+
+    // pictogram
+    const QPointF c(box.center().x(), box.top() + box.height() * 0.42);
+    p.setPen(QPen(QColor(205, 225, 250), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (kind) {
+    case 0: {  // thermometer
+        p.drawRoundedRect(QRectF(c.x() - 3, c.y() - 12, 6, 17), 3, 3);
+        p.setBrush(QColor(230, 90, 80));
+        p.drawEllipse(c + QPointF(0, 8), 5, 5);
+        break;
+    }
+    case 1: {  // switch contacts
+        p.drawLine(c + QPointF(-12, 4), c + QPointF(-4, 4));
+        p.drawLine(c + QPointF(-4, 4), c + QPointF(6, -5));
+        p.drawLine(c + QPointF(6, 4), c + QPointF(12, 4));
+        p.setBrush(QColor(205, 225, 250));
+        p.drawEllipse(c + QPointF(-4, 4), 1.8, 1.8);
+        p.drawEllipse(c + QPointF(6, 4), 1.8, 1.8);
+        break;
+    }
+    case 2: {  // snowflake for the air conditioner
+        for (int i = 0; i < 3; ++i) {
+            p.save();
+            p.translate(c);
+            p.rotate(60 * i);
+            p.drawLine(QPointF(0, -11), QPointF(0, 11));
+            p.drawLine(QPointF(-3, -8), QPointF(0, -5));
+            p.drawLine(QPointF(3, -8), QPointF(0, -5));
+            p.drawLine(QPointF(-3, 8), QPointF(0, 5));
+            p.drawLine(QPointF(3, 8), QPointF(0, 5));
+            p.restore();
+        }
+        break;
+    }
+    case 3: {  // battery
+        p.drawRect(QRectF(c.x() - 12, c.y() - 6, 22, 12));
+        p.drawRect(QRectF(c.x() + 10, c.y() - 3, 3, 6));
+        p.setBrush(QColor(110, 210, 120));
+        p.setPen(Qt::NoPen);
+        p.drawRect(QRectF(c.x() - 10, c.y() - 4, 12, 8));
+        break;
+    }
+    case 4: {  // meter dial
+        QRectF dial(c.x() - 12, c.y() - 9, 24, 24);
+        p.drawArc(dial, 20 * 16, 140 * 16);
+        p.drawLine(c + QPointF(0, 3), c + QPointF(7, -5));
+        break;
+    }
+    default: {  // water drop
+        QPainterPath drop;
+        drop.moveTo(c + QPointF(0, -12));
+        drop.cubicTo(c + QPointF(10, 0), c + QPointF(9, 10), c + QPointF(0, 10));
+        drop.cubicTo(c + QPointF(-9, 10), c + QPointF(-10, 0), c + QPointF(0, -12));
+        p.setBrush(QColor(90, 170, 240));
+        p.drawPath(drop);
+        break;
+    }
+    }
+
+    p.setPen(QColor(215, 230, 250));
+    p.setFont(font(11));
+    p.drawText(QRectF(box.left(), box.bottom() - 18, box.width(), 16), Qt::AlignCenter, label);
+}
+
+QImage mainPicture()
+{
+    QImage img(530, 280, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    QLinearGradient bg(0, 0, 530, 280);
+    bg.setColorAt(0, QColor(10, 32, 72));
+    bg.setColorAt(0.55, QColor(14, 52, 104));
+    bg.setColorAt(1, QColor(6, 22, 52));
+    p.fillRect(img.rect(), bg);
+
+    // faint grid, like a measurement screen
+    p.setPen(QPen(QColor(255, 255, 255, 14), 1));
+    for (int x = 0; x <= 530; x += 20)
+        p.drawLine(x, 0, x, 280);
+    for (int y = 0; y <= 280; y += 20)
+        p.drawLine(0, y, 530, y);
+
+    // a soft glow behind the title
+    QRadialGradient glow(265, 70, 220);
+    glow.setColorAt(0, QColor(80, 150, 255, 60));
+    glow.setColorAt(1, QColor(80, 150, 255, 0));
+    p.fillRect(img.rect(), glow);
+
+    // title
+    p.setFont(font(38, true));
+    p.setPen(QColor(0, 0, 0, 90));
+    p.drawText(QRectF(2, 30, 530, 56), Qt::AlignCenter, QString::fromUtf8("VLM综合测试软件"));
+    p.setPen(QColor(245, 250, 255));
+    p.drawText(QRectF(0, 28, 530, 56), Qt::AlignCenter, QString::fromUtf8("VLM综合测试软件"));
+    p.setFont(font(13));
+    p.setPen(QColor(160, 195, 235));
+    p.drawText(QRectF(0, 86, 530, 22), Qt::AlignCenter,
+               QString::fromUtf8("现场设备调试 · 参数搜索 · 数据监测"));
+
+    // the bus: two conductors (A and B) running across the picture
+    const qreal busY = 150;
+    const qreal left = 78, right = 508;
+    p.setPen(QPen(QColor(250, 200, 70), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(left, busY), QPointF(right, busY));
+    p.setPen(QPen(QColor(120, 200, 255), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(left, busY + 7), QPointF(right, busY + 7));
+    p.setFont(font(10));
+    p.setPen(QColor(250, 200, 70));
+    p.drawText(QPointF(right - 12, busY - 5), QStringLiteral("A"));
+    p.setPen(QColor(120, 200, 255));
+    p.drawText(QPointF(right - 12, busY + 20), QStringLiteral("B"));
+
+    // the PC at the head of the line
+    {
+        QRectF screen(18, busY - 30, 50, 36);
+        p.setPen(QPen(QColor(150, 190, 235), 1.4));
+        p.setBrush(QColor(24, 48, 88));
+        p.drawRoundedRect(screen, 4, 4);
+        p.setBrush(QColor(60, 140, 230));
+        p.setPen(Qt::NoPen);
+        p.drawRect(screen.adjusted(5, 5, -5, -8));
+        p.setPen(QPen(QColor(150, 190, 235), 1.4));
+        p.drawLine(QPointF(43, busY + 6), QPointF(43, busY + 14));
+        p.drawLine(QPointF(31, busY + 14), QPointF(55, busY + 14));
+        p.setPen(QPen(QColor(200, 215, 235), 1.6));
+        p.drawLine(QPointF(68, busY - 12), QPointF(left, busY - 12));
+        p.drawLine(QPointF(left, busY - 12), QPointF(left, busY + 7));
+        p.setPen(QColor(160, 195, 235));
+        p.setFont(font(10));
+        p.drawText(QRectF(4, busY + 18, 80, 16), Qt::AlignCenter, QStringLiteral("RS-485"));
+    }
+
+    // devices hanging on the line
+    struct Dev { const char *label; QColor accent; };
+    const Dev devs[] = {
+        {"温湿度", QColor(90, 210, 110)},  {"开关量", QColor(90, 210, 110)},
+        {"空调", QColor(230, 80, 70)},     {"电池", QColor(90, 210, 110)},
+        {"电量", QColor(90, 210, 110)},    {"水浸", QColor(90, 210, 110)},
+    };
+    const int n = int(sizeof devs / sizeof devs[0]);
+    const qreal w = 56, gap = (right - 14 - (left + 24) - n * w) / (n - 1);
+    for (int i = 0; i < n; ++i) {
+        const qreal x = left + 24 + i * (w + gap);
+        const qreal cx = x + w / 2;
+        const qreal top = busY + 34;
+        p.setPen(QPen(QColor(250, 200, 70), 1.5));
+        p.drawLine(QPointF(cx - 3, busY), QPointF(cx - 3, top));
+        p.setPen(QPen(QColor(120, 200, 255), 1.5));
+        p.drawLine(QPointF(cx + 3, busY + 7), QPointF(cx + 3, top));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(250, 200, 70));
+        p.drawEllipse(QPointF(cx - 3, busY), 2.6, 2.6);
+        p.setBrush(QColor(120, 200, 255));
+        p.drawEllipse(QPointF(cx + 3, busY + 7), 2.6, 2.6);
+        drawDevice(p, QRectF(x, top, w, 66), QString::fromUtf8(devs[i].label), devs[i].accent, i);
+    }
+
+    // a few bytes travelling the line
+    p.setFont(font(9));
+    p.setPen(QColor(150, 200, 255, 150));
+    p.drawText(QPointF(150, busY - 8), QStringLiteral("01 04 00 00 00 02 71 CB"));
+    p.drawText(QPointF(330, busY - 8), QStringLiteral("14 3E 00 01 ..."));
+    return img;
+}
+
+QImage appIcon()
+{
+    QImage img(128, 128, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    QRectF r(4, 4, 120, 120);
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, QColor(36, 98, 190));
+    g.setColorAt(1, QColor(10, 34, 84));
+    p.setPen(QPen(QColor(170, 205, 250), 3));
+    p.setBrush(g);
+    p.drawRoundedRect(r, 22, 22);
+
+    // two bus conductors with three nodes
+    p.setPen(QPen(QColor(250, 200, 70), 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(20, 84), QPointF(108, 84));
+    p.setPen(QPen(QColor(120, 200, 255), 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(20, 97), QPointF(108, 97));
+    for (qreal x : {34.0, 64.0, 94.0}) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(235, 245, 255));
+        p.drawRoundedRect(QRectF(x - 9, 99, 18, 14), 3, 3);
+        p.setBrush(QColor(90, 210, 110));
+        p.drawEllipse(QPointF(x, 106), 3, 3);
+    }
+
+    p.setFont(font(40, true));
+    p.setPen(QColor(0, 0, 0, 80));
+    p.drawText(QRectF(2, 18, 128, 52), Qt::AlignCenter, QStringLiteral("VLM"));
+    p.setPen(QColor(250, 252, 255));
+    p.drawText(QRectF(0, 16, 128, 52), Qt::AlignCenter, QStringLiteral("VLM"));
+    return img;
+}
+
+QImage lamp(const QColor &lit, bool on)
+{
+    // Drawn at 4x and scaled down for clean edges at 32 px.
+    QImage big(128, 128, QImage::Format_ARGB32_Premultiplied);
+    big.fill(Qt::transparent);
+    QPainter p(&big);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(64, 64);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawEllipse(c, 62, 62);
+    if (on) {
+        QRadialGradient g(QPointF(52, 50), 56);
+        g.setColorAt(0, lit.lighter(190));
+        g.setColorAt(0.45, lit);
+        g.setColorAt(1, lit.darker(220));
+        p.setBrush(g);
+        p.drawEllipse(c, 48, 48);
+        p.setBrush(QColor(255, 255, 255, 150));
+        p.drawEllipse(QPointF(48, 44), 14, 10);
+    }
+    p.setPen(QPen(Qt::white, 9));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, 50, 50);
+    p.end();
+    return big.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+bool save(const QImage &img, const QString &path)
+{
+    if (!img.save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_art <res-dir>\n");
+        return 2;
+    }
+    if (!QFontDatabase::families().contains(QString::fromLatin1(kFamily)))
+        std::fprintf(stderr, "warning: %s not installed; Chinese text will not render\n", kFamily);
+    const QDir res(QString::fromLocal8Bit(argv[1]));
+    res.mkpath(QStringLiteral("icons"));
+    bool ok = save(mainPicture(), res.filePath(QStringLiteral("main.png")));
+    ok = save(appIcon(), res.filePath(QStringLiteral("app.png"))) && ok;
+    ok = save(lamp(QColor(), false), res.filePath(QStringLiteral("icons/lamp_150.png"))) && ok;
+    ok = save(lamp(QColor(225, 30, 25), true), res.filePath(QStringLiteral("icons/lamp_151.png"))) && ok;
+    ok = save(lamp(QColor(30, 200, 50), true), res.filePath(QStringLiteral("icons/lamp_156.png"))) && ok;
+    return ok ? 0 : 1;
+}

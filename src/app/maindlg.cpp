@@ -1,0 +1,144 @@
+#include "app/maindlg.h"
+
+#include "app/aboutdlg.h"
+#include "app/testapp.h"
+#include "panels/panelregistry.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QHash>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QUrl>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+namespace {
+CMainDlg::UrlOpener g_urlOpener;
+}
+
+void CMainDlg::setUrlOpener(UrlOpener opener) { g_urlOpener = std::move(opener); }
+
+CMainDlg::CMainDlg(QWidget *parent) : QMainWindow(parent)
+{
+    CTestApp::initResources();
+    setObjectName(QStringLiteral("mainDlg"));
+    setWindowTitle(tr("VLM综合测试软件(Ver2.1.2)"));
+    setWindowIcon(QIcon(QStringLiteral(":/res/app.png")));
+    // A fixed frame: title, system menu, minimise and close, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    auto *picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("mainPicture"));
+    picture->setPixmap(QPixmap(QStringLiteral(":/res/main.png")));
+    picture->setFixedSize(530, 280);
+    picture->setScaledContents(true);
+    setCentralWidget(picture);
+
+    buildMenu();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+#ifdef Q_OS_WIN
+    // The About entry also goes at the end of the system menu, after a separator.
+    if (HMENU sysMenu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
+        const QString text = tr("关于 VLM综合测试软件(&A)...");
+        AppendMenuW(sysMenu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(sysMenu, MF_STRING, kAboutCommand, reinterpret_cast<const wchar_t *>(text.utf16()));
+    }
+#endif
+}
+
+CMainDlg::~CMainDlg() = default;
+
+QAction *CMainDlg::addCommand(QMenu *menu, const QString &caption, int commandId)
+{
+    if (!menu->actions().isEmpty())
+        menu->addSeparator();
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(QStringLiteral("cmd%1").arg(commandId));
+    return action;
+}
+
+void CMainDlg::buildMenu()
+{
+    QMenuBar *bar = menuBar();
+    QHash<QString, QMenu *> dropDowns;  // in the order they first appear
+    for (const vlm::PanelEntry &entry : vlm::panelEntries()) {
+        QMenu *&dropDown = dropDowns[entry.dropDown];
+        if (!dropDown)
+            dropDown = bar->addMenu(entry.dropDown);
+        QAction *action = addCommand(dropDown, entry.caption, entry.commandId);
+        // Models whose panel is not built yet stay visible but cannot be chosen.
+        if (!entry.create) {
+            action->setEnabled(false);
+            continue;
+        }
+        const auto create = entry.create;
+        connect(action, &QAction::triggered, this, [this, create] {
+            // A new panel every time, even if one of the model is open already.
+            if (QDialog *panel = create(this)) {
+                panel->show();
+                emit panelOpened(panel);
+            }
+        });
+    }
+
+    QMenu *help = bar->addMenu(tr("帮助"));
+    connect(addCommand(help, tr("关于我们"), kMakerPageCommand), &QAction::triggered, this,
+            &CMainDlg::openMakerPage);
+    connect(addCommand(help, tr("关于 VLM综合测试软件(&A)..."), kAboutCommand), &QAction::triggered, this,
+            &CMainDlg::showAbout);
+}
+
+QAction *CMainDlg::commandAction(int commandId) const
+{
+    return findChild<QAction *>(QStringLiteral("cmd%1").arg(commandId));
+}
+
+void CMainDlg::showAbout()
+{
+    CAboutDlg dlg(this);
+    dlg.exec();
+}
+
+void CMainDlg::openMakerPage()
+{
+    // Nothing is reported when no browser opens the page.
+    const QUrl url(QString::fromLatin1(kMakerUrl));
+    if (g_urlOpener)
+        g_urlOpener(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void CMainDlg::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
+}
+
+#ifdef Q_OS_WIN
+bool CMainDlg::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    auto *msg = static_cast<MSG *>(message);
+    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == kAboutCommand) {
+        showAbout();
+        *result = 0;
+        return true;
+    }
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+#endif

@@ -1,0 +1,59 @@
+#include "app/testapp.h"
+
+#include "app/busydlg.h"
+#include "app/maindlg.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QIcon>
+
+// Q_INIT_RESOURCE must be used outside any namespace.
+static void initVlmResources() { Q_INIT_RESOURCE(vlm); }
+
+void CTestApp::initResources()
+{
+    static const bool done = (initVlmResources(), true);
+    (void)done;
+}
+
+void CTestApp::applyFont()
+{
+    const QString family = QStringLiteral("WenQuanYi Micro Hei");
+    if (QFontDatabase::families().contains(family))
+        QApplication::setFont(QFont(family, 9));
+}
+
+CTestApp::CTestApp()
+{
+    Q_ASSERT_X(qApp, "CTestApp", "construct the QApplication first");
+    QCoreApplication::setOrganizationName(QStringLiteral("VLM"));
+    QCoreApplication::setApplicationName(QStringLiteral("vlmtool"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.1.2"));
+    initResources();
+    applyFont();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/res/app.png")));
+}
+
+CTestApp::~CTestApp() = default;
+
+CMainDlg *CTestApp::mainDlg()
+{
+    if (!m_main)
+        m_main = std::make_unique<CMainDlg>();
+    return m_main.get();
+}
+
+int CTestApp::run()
+{
+    CMainDlg *main = mainDlg();
+    // Panels are windows of their own: closing the main window must end the program even
+    // while some of them are still open.
+    QObject::connect(main, &CMainDlg::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    main->show();
+    const int rc = QApplication::exec();
+    m_main.reset();  // takes the panels with it
+    return rc;
+}
+
+CBusyDlg *CTestApp::busyDlg(int templateId) { return CBusyDlg::shared(templateId); }

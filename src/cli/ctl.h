@@ -1,0 +1,12 @@
+#pragma once
+#include <QStringList>
+
+namespace vlm::ctl {
+
+// Exit codes of vlmctl.
+enum Exit { Good = 0, ExchangeFailed = 1, Refused = 2, PortFailed = 3 };
+
+// Runs one vlmctl command line (arguments()[0] is the program name).
+int run(const QStringList &args);
+
+}  // namespace vlm::ctl

@@ -1,0 +1,111 @@
+#include "devices/mz21.h"
+
+#include "link/checks.h"
+#include "link/exchange.h"
+
+namespace vlm::mz21 {
+
+namespace {
+QString tr(const char *s) { return QCoreApplication::translate("Mz21", s); }
+
+QByteArray frame(long long address, quint8 b1, quint8 b2, quint8 b3, quint8 b4, quint8 b5)
+{
+    QByteArray f;
+    for (quint8 b : {quint8(address & 0xFF), b1, b2, b3, b4, b5})
+        f.append(char(b));
+    appendCrc16(f);
+    return f;
+}
+
+// The failure text of a one-shot exchange.
+QString failureText(const Reply &r)
+{
+    return r.outcome == Outcome::WrongCheck ? tr("检验错!") : tr("读数据失败！");
+}
+
+bool validAddress(long long a) { return a >= 0 && a <= 255; }
+}  // namespace
+
+const QList<int> &rates()
+{
+    static const QList<int> r{2400, 4800, 9600, 19200};
+    return r;
+}
+
+const QStringList &lampLabels()
+{
+    static const QStringList l{"B1", "B2", "B3", "B4", "B5", "B6", "L0", "L1",
+                               "L2", "L3", "L4", "L5", "L6", "L7"};
+    return l;
+}
+
+QByteArray readRequest(long long address) { return frame(address, 0x04, 0x00, 0x02, 0x00, 0x02); }
+
+// The letters V, L, M, E, N as the device expects them.
+QByteArray writeEnableRequest(long long address) { return frame(address, 0x05, 0x6D, 0x2C, 0x72, 0x7B); }
+
+QByteArray writeAddressRequest(long long address, int newAddress)
+{
+    return frame(address, 0x03, 0x00, 0x00, 0x00, quint8(newAddress));
+}
+
+QByteArray writeBaudRequest(long long address, int baud)
+{
+    return frame(address, 0x03, 0x00, 0x01, quint8(baud >> 8), quint8(baud & 0xFF));
+}
+
+QList<bool> decodeInputs(const QByteArray &reply)
+{
+    QList<bool> lamps;
+    const quint8 b3 = quint8(reply[3]), b4 = quint8(reply[4]);
+    for (int bit = 0; bit < 6; ++bit)
+        lamps.append(b3 >> bit & 1);
+    for (int bit = 0; bit < 8; ++bit)
+        lamps.append(b4 >> bit & 1);
+    return lamps;
+}
+
+OpResult readInputs(ComPort &port, long long address, bool purge)
+{
+    const Reply r = exchange(port, {readRequest(address), 7, 300, Check::Crc16, purge});
+    if (!r.good())
+        return OpResult::failed(failureText(r));
+    Values v;
+    const QList<bool> lamps = decodeInputs(r.bytes);
+    for (int i = 0; i < lamps.size(); ++i)
+        v.append({lampLabels()[i], lamps[i] ? QStringLiteral("1") : QStringLiteral("0")});
+    return OpResult::good({}, v);
+}
+
+bool probe(ComPort &port, int address)
+{
+    return exchange(port, {readRequest(address), 7, 300, Check::Crc16, false}).good();
+}
+
+OpResult setAddress(ComPort &port, long long address, long long newAddress)
+{
+    // The new address goes out as one byte: refuse what a byte cannot carry rather than
+    // give the device another address than the one typed.
+    if (!validAddress(address) || !validAddress(newAddress))
+        return OpResult::refused(tr("地址范围为0~255，请重新输入!!!"));
+    const Reply enable = exchange(port, {writeEnableRequest(address), 7, 300, Check::Crc16, false});
+    if (!enable.good())
+        return OpResult::failed(failureText(enable));
+    const Reply r = exchange(port, {writeAddressRequest(address, int(newAddress)), 6, 2000, Check::Crc16, false});
+    if (!r.good())
+        return OpResult::failed(failureText(r));
+    return OpResult::good(tr("设置地址成功！"));
+}
+
+OpResult setBaud(ComPort &port, long long address, int baud)
+{
+    const Reply enable = exchange(port, {writeEnableRequest(address), 7, 300, Check::Crc16, false});
+    if (!enable.good())
+        return OpResult::failed(failureText(enable));
+    const Reply r = exchange(port, {writeBaudRequest(address, baud), 7, 2000, Check::Crc16, false});
+    if (!r.good())
+        return OpResult::failed(failureText(r));
+    return OpResult::good(tr("设置波特率成功！"));
+}
+
+}  // namespace vlm::mz21

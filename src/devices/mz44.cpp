@@ -1,0 +1,124 @@
+#include "devices/mz44.h"
+
+#include "link/checks.h"
+#include "link/exchange.h"
+
+namespace vlm::mz44 {
+
+namespace {
+QString tr(const char *s) { return QCoreApplication::translate("Mz44", s); }
+constexpr char CR = 0x0D;
+
+bool validAddress(long long a) { return a >= 0 && a <= 255; }
+
+QByteArray ackFor(long long address)
+{
+    return QByteArray("!") + hexByte(int(address)) + CR;
+}
+}  // namespace
+
+const QList<int> &rates()
+{
+    static const QList<int> r{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    return r;
+}
+
+const QStringList &lampLabels()
+{
+    static const QStringList l = [] {
+        QStringList out;
+        for (int i = 0; i < 16; ++i)
+            out.append(QStringLiteral("DI%1").arg(i));
+        return out;
+    }();
+    return l;
+}
+
+QString addressRefusal(long long address)
+{
+    return validAddress(address) ? QString() : tr("地址范围为0~255，请重新输入!!!");
+}
+
+QByteArray readRequest(long long address)
+{
+    return QByteArray("$") + hexByte(int(address & 0xFF)) + "6" + CR;
+}
+
+QByteArray setAddressRequest(long long address, long long newAddress)
+{
+    return QByteArray("%") + hexByte(int(address & 0xFF)) + hexByte(int(newAddress & 0xFF)) + "400600" + CR;
+}
+
+QByteArray setBaudRequest(long long address, int baud)
+{
+    const int index = int(rates().indexOf(baud));
+    if (index < 0)
+        return {};
+    const char code = "0123456789ABCDEF"[index + 3];
+    return QByteArray("%00") + hexByte(int(address & 0xFF)) + "400" + code + "00" + CR;
+}
+
+bool readReplyValid(const QByteArray &r)
+{
+    return r.size() == 8 && r[0] == '!' && r[5] == '0' && r[6] == '0' && r[7] == CR;
+}
+
+quint16 inputWord(const QByteArray &reply)
+{
+    unsigned word = 0;
+    for (int i = 1; i <= 4; ++i) {
+        const int c = quint8(reply[i]);
+        word = word * 16 + unsigned(c >= '0' && c <= '9' ? c - 0x30 : c - 0x37);
+    }
+    return quint16(word);
+}
+
+OpResult readInputs(ComPort &port, long long address, bool purge)
+{
+    const Reply r = exchange(port, {readRequest(address), 8, 200, Check::None, purge});
+    if (!r.good())
+        return OpResult::failed(tr("读数据错误"));
+    if (!readReplyValid(r.bytes))
+        return OpResult::failed(tr("返回数据错误"));
+    const quint16 word = inputWord(r.bytes);
+    Values v;
+    for (int i = 0; i < 16; ++i)
+        v.append({lampLabels()[i], (word >> i & 1) ? QStringLiteral("1") : QStringLiteral("0")});
+    return OpResult::good({}, v);
+}
+
+bool probe(ComPort &port, int address)
+{
+    const Reply r = exchange(port, {readRequest(address), 8, 200, Check::None, false});
+    return r.good() && readReplyValid(r.bytes);
+}
+
+OpResult setAddress(ComPort &port, long long address, long long newAddress)
+{
+    // Two hex digits carry 0..255 only; a larger value would put a non-digit on the line.
+    if (!validAddress(address) || !validAddress(newAddress))
+        return OpResult::refused(tr("地址范围为0~255，请重新输入!!!"));
+    const Reply r = exchange(port, {setAddressRequest(address, newAddress), 4, 300, Check::None, false});
+    if (!r.good())
+        return OpResult::failed(tr("读数据错误"));
+    if (r.bytes != ackFor(newAddress))
+        return OpResult::failed(tr("设置新地址失败"));
+    return OpResult::good(tr("设置新地址成功"));
+}
+
+OpResult setBaud(ComPort &port, long long address, int baud)
+{
+    if (!validAddress(address))
+        return OpResult::refused(tr("地址范围是0~255之间的整数，请重新输入!"));
+    const QByteArray request = setBaudRequest(address, baud);
+    if (request.isEmpty())
+        return OpResult::refused(tr("设置新波特率失败"));
+    const Reply r = exchange(port, {request, 4, 3000, Check::None, false});
+    if (!r.good())
+        return OpResult::failed(tr("读数据错误"));
+    if (r.bytes != ackFor(address))
+        return OpResult::failed(tr("设置新波特率失败"));
+    return OpResult::good(tr("设置新波特率成功"));
+}
+
+}  // namespace vlm::mz44

@@ -1,0 +1,49 @@
+#pragma once
+#include <QCoreApplication>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace vlm {
+
+// What a device operation hands back to the panel and to the command line.
+enum class Status { Ok, Failed, Refused, PortError };
+
+using Values = QList<QPair<QString, QString>>;
+
+struct OpResult
+{
+    Status status = Status::Failed;
+    QString message;  // the text the user is shown, if any
+    Values values;    // formatted as the panel shows them
+
+    bool ok() const { return status == Status::Ok; }
+    QString value(const QString &key) const
+    {
+        for (const auto &kv : values)
+            if (kv.first == key)
+                return kv.second;
+        return {};
+    }
+    static OpResult good(const QString &msg = {}, Values v = {}) { return {Status::Ok, msg, std::move(v)}; }
+    static OpResult failed(const QString &msg = {}) { return {Status::Failed, msg, {}}; }
+    static OpResult refused(const QString &msg) { return {Status::Refused, msg, {}}; }
+};
+
+inline QString portMessage()
+{
+    return QCoreApplication::translate("Link", "没有发现此串口或此串口被占用");
+}
+inline OpResult portFailure() { return {Status::PortError, portMessage(), {}}; }
+
+// Decimal text as the C library reads it: leading blanks, a sign, then digits; the rest
+// (or a text without digits) is ignored, so "12ab" is 12 and "abc" is 0. Saturates
+// instead of overflowing.
+long long decimalValue(const QString &text);
+
+// Sign-and-magnitude word: bit 15 set means negative, bits 0-14 the magnitude.
+double signMagnitude(quint16 raw, double unit);
+
+inline quint16 wordAt(const QByteArray &b, int i) { return quint16(quint8(b[i]) << 8 | quint8(b[i + 1])); }
+
+}  // namespace vlm

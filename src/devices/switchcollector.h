@@ -1,0 +1,34 @@
+#pragma once
+#include "devices/opresult.h"
+
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+namespace vlm {
+
+class ComPort;
+
+// What the panels and the command line need of a switch-input collector model.
+struct SwitchCollector
+{
+    QList<int> rates;                 // offered rates, ascending (also the search rates)
+    QStringList lampLabels;           // the inputs, in reply order
+    std::function<OpResult(ComPort &, long long address, bool purge)> readInputs;
+    std::function<bool(ComPort &, int address)> probe;
+    std::function<OpResult(ComPort &, long long address, long long newAddress)> setAddress;
+    std::function<OpResult(ComPort &, long long address, int baud)> setBaud;
+    int setBaudLineRate = 0;          // the baud-rate command goes out at this rate (0: the chosen one)
+    // Refuses reading from an address (empty text: fine); may be empty.
+    std::function<QString(long long address)> readRefusal;
+    bool pollAddressFixedAtStart = false;  // else read anew at every tick
+};
+
+namespace mz21 {
+const SwitchCollector &collector();
+}
+namespace mz44 {
+const SwitchCollector &collector();
+}
+
+}  // namespace vlm

@@ -1,0 +1,58 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QSerialPort;
+
+namespace vlm {
+
+// One open serial port, used only on the thread that opened it (a panel's link worker
+// or the command line). Configured 8N1, DTR off, purged on open.
+class ComPort
+{
+public:
+    ~ComPort();
+    ComPort(const ComPort &) = delete;
+    ComPort &operator=(const ComPort &) = delete;
+
+    const QString &name() const { return m_name; }
+    int baud() const { return m_baud; }
+    // False once the device has gone (adapter unplugged, simulator ended): the port
+    // was closed on the first such error and every later call fails at once.
+    bool isUsable() const;
+
+    // Aborts and clears both directions, including what Qt has buffered already.
+    void purge();
+    // Writes the whole frame; false when it could not be handed to the driver.
+    bool write(const QByteArray &frame);
+    // Number of bytes waiting to be read.
+    int queued() const;
+    // Waits, without spinning, until `wanted` bytes are queued or `timeoutMs` passes;
+    // returns what is queued then.
+    int waitRx(int wanted, int timeoutMs);
+    // Reads up to `count` bytes, waiting for late bytes with the port's read time-outs
+    // (100 ms between bytes, 5 ms per byte + 5 ms in all).
+    QByteArray read(int count);
+
+private:
+    friend std::unique_ptr<ComPort> openPort(const QString &, int);
+    ComPort(std::unique_ptr<QSerialPort> port, QString name, int baud);
+    bool checkError();
+    std::unique_ptr<QSerialPort> m_port;
+    QString m_name;
+    int m_baud = 0;
+    bool m_lost = false;
+};
+
+std::unique_ptr<ComPort> openPort(const QString &name, int baud);
+
+// Names of the ports that this process holds open; a second open of one of them fails
+// the same way as a port held by another program.
+bool portHeldHere(const QString &name);
+
+}  // namespace vlm
+
+// The shared serial-link entry points by their usual names.
+std::unique_ptr<vlm::ComPort> OpenComPort(const QString &portName, int baud);
+int WaitRxBytes(vlm::ComPort &port, quint16 wanted, int timeoutMs);

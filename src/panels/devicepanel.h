@@ -1,0 +1,150 @@
+#pragma once
+#include "devices/opresult.h"
+#include "link/linkworker.h"
+#include "link/paramsearch.h"
+
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace vlm {
+
+// Control ids shared by every panel; each control's objectName is its id as text.
+namespace ids {
+constexpr int Port = 1000, Baud = 1001, Address = 1003, Search = 1004, Status = 1005, Period = 1006,
+              Good = 1007, Failed = 1008, NewAddress = 1026, SetAddress = 1027, NewBaud = 1028,
+              SetBaud = 1029, FirstRateBox = 1102;
+}
+
+// What a model's search differs in.
+struct SearchSetup
+{
+    QList<int> rates;           // the model's search rates, ascending (one check box each)
+    QString hint;               // text beside the check boxes
+    QString idleCaption;        // "搜索通讯参数" for most models
+    QString progressFormat;     // "正在搜索波特率%d地址%d"
+    QString foundFormat;        // "搜索到的参数为:波特率%d地址%d"
+    QString notFoundStatus;     // "未搜索到通讯参数"
+    SearchProbe probe;          // runs on the worker
+};
+
+// A continuous reading: its button, captions and what one tick does.
+struct PollSetup
+{
+    QPushButton *button = nullptr;
+    QString idleCaption;
+    QString runningCaption;
+    // Read on the user-interface thread when reading starts; a text refuses the start
+    // (shown once the port has opened, then the port is closed again).
+    std::function<QString()> refusal;
+    // Built on the user-interface thread at each tick, run on the worker.
+    std::function<std::function<OpResult(ComPort &)>()> makeTick;
+    std::function<void(const OpResult &)> onGood;
+};
+
+// The shape every device panel shares: port, baud and address controls, new address and
+// baud, the search with its rate boxes and red status line, continuous reading with good
+// and failed counts, one-shot operations on the panel's own link worker, and the close
+// handling (timer stopped, search stopped, port closed).
+class DevicePanel : public QDialog
+{
+    Q_OBJECT
+public:
+    DevicePanel(QWidget *owner, const QString &title);
+    ~DevicePanel() override;
+
+    // The fields as the operations read them.
+    QString portName() const;
+    int baudRate() const;
+    long long addressValue() const;
+
+    bool isPolling() const { return m_state == State::Polling; }
+    bool isSearching() const { return m_state == State::Searching; }
+    bool isBusy() const { return m_state != State::Idle || m_pollInFlight; }
+
+public slots:
+    void reject() override;  // Esc: the same close handling as the close box
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+    // Form builders; each returns a framed group and remembers its controls.
+    QGroupBox *makeLinkGroup(const QStringList &rates, int baudIndex, const QString &address,
+                             bool withAddress = true);
+    QGroupBox *makeSearchGroup(const SearchSetup &setup);
+    QGroupBox *makeSetGroup(const QStringList &rates, const QString &newAddress, int newBaudIndex);
+    QGroupBox *makePollGroup(const QString &period, QPushButton *extraButton = nullptr,
+                             QPushButton *pollButton = nullptr);
+    QPushButton *makeButton(int id, const QString &caption);
+    static QString idText(int id) { return QString::number(id); }
+
+    // Buttons that send frames: disabled while anything else uses the port.
+    void addOperationButton(QPushButton *button);
+
+    // A one-shot operation: the port is opened (at `baudOverride` when given), `op` runs
+    // on the worker, the port is closed; then `done` runs here. Without `done`, a
+    // non-empty message is shown.
+    using Operation = std::function<OpResult(ComPort &)>;
+    void runOperation(Operation op, std::function<void(const OpResult &)> done = {}, int baudOverride = 0);
+
+    void setupPolling(const PollSetup &setup);
+    void togglePolling();
+    void stopPolling();
+
+    void toggleSearch();
+    // Called after a found device's address and rate went into the fields.
+    virtual void onSearchFound(int /*baud*/, int /*address*/) {}
+
+    void selectBaud(QComboBox *combo, int baud);
+    void setStatus(const QString &text);
+
+    QComboBox *m_port = nullptr;
+    QComboBox *m_baud = nullptr;
+    QLineEdit *m_address = nullptr;
+    QPushButton *m_searchButton = nullptr;
+    QLabel *m_status = nullptr;
+    QList<QCheckBox *> m_rateBoxes;
+    QLineEdit *m_newAddress = nullptr;
+    QPushButton *m_setAddress = nullptr;
+    QComboBox *m_newBaud = nullptr;
+    QPushButton *m_setBaud = nullptr;
+    QLineEdit *m_period = nullptr;
+    QLabel *m_good = nullptr;
+    QLabel *m_failed = nullptr;
+
+private:
+    enum class State { Idle, Busy, Polling, Searching };
+    void setState(State s);
+    void updateButtons();
+    void pollTick();
+    void handleSearchStep(const SearchStep &step);
+    void finishSearch();
+    void shutDown();
+
+    LinkWorker m_worker;
+    State m_state = State::Idle;
+    QList<QPushButton *> m_operationButtons;
+
+    PollSetup m_poll;
+    QTimer *m_timer = nullptr;
+    bool m_pollInFlight = false;
+    int m_pollRun = 0;  // results of an earlier run are ignored
+    int m_goodCount = 0;
+    int m_failedCount = 0;
+
+    SearchSetup m_search;
+    std::shared_ptr<SearchFlag> m_searchFlag;
+};
+
+}  // namespace vlm

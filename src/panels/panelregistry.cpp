@@ -1,0 +1,47 @@
+#include "panels/panelregistry.h"
+
+#include "panels/switch/switchpanel.h"
+#include "panels/temperature/kx310dlg.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+
+namespace vlm {
+
+template <class Panel>
+static std::function<QDialog *(QWidget *)> make()
+{
+    return [](QWidget *owner) -> QDialog * { return new Panel(owner); };
+}
+
+const QList<PanelEntry> &panelEntries()
+{
+    static const QList<PanelEntry> entries = [] {
+        auto tr = [](const char *s) { return QCoreApplication::translate("CMainDlg", s); };
+        const QString temp = tr("温湿度传感器"), sw = tr("开关量采集器"), ac = tr("空调控制器"),
+                      bat = tr("电池监测"), meter = tr("电量监测仪"), leak = tr("水浸监测");
+        return QList<PanelEntry>{
+            {temp, tr("【KX310】"), 32771, make<CKx310Dlg>()},
+            {temp, tr("【KX310(V63.1)】"), 32772, make<CKx310V63Dlg>()},
+            {temp, tr("【KX360】"), 32773, {}},
+            {temp, tr("【NV27】"), 32775, {}},
+            {temp, tr("【KX315】"), 32794, {}},
+            {sw, tr("【MZ21】"), 32776, make<CMz21Dlg>()},
+            {sw, tr("【MZ44】"), 32777, make<CMz44Dlg>()},
+            {ac, tr("【VR90】"), 32778, {}},
+            {ac, tr("【VR40】"), 32796, {}},
+            {ac, tr("【VR40NX】"), 32781, {}},
+            {ac, tr("【VR40N】"), 32780, {}},
+            {bat, tr("【PX12】"), 32782, {}},
+            {bat, tr("【PX30】"), 32795, {}},
+            {meter, tr("【EM20】"), 32783, {}},
+            {meter, tr("【EM45/EM45B】"), 32784, {}},
+            {meter, tr("【EM60】"), 32790, {}},
+            {meter, tr("【EM72】"), 32791, {}},
+            {leak, tr("【FD300】"), 32788, {}},
+        };
+    }();
+    return entries;
+}
+
+}  // namespace vlm

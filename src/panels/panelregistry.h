@@ -1,0 +1,24 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace vlm {
+
+// One entry of the device menu: its drop-down, caption, command id and how to build its
+// panel (empty while the model's panel is not built yet: the entry is shown disabled).
+struct PanelEntry
+{
+    QString dropDown;
+    QString caption;
+    int commandId;
+    std::function<QDialog *(QWidget *owner)> create;
+};
+
+// The eighteen device entries in menu order; the "帮助" drop-down is the main window's own.
+const QList<PanelEntry> &panelEntries();
+
+}  // namespace vlm

@@ -1,0 +1,655 @@
+#include "sim/simbus.h"
+
+#include "sim/linespeed.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace vlm::sim {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// Bytes that make no frame are given this long to grow into one before they are
+// logged and dropped. Complete frames never wait for it.
+constexpr auto kJunkGap = std::chrono::milliseconds(20);
+// More unusable bytes than this are dropped at once.
+constexpr int kMaxRx = 1024;
+// Replies nobody reads are not kept for ever.
+constexpr int kMaxTx = 64 * 1024;
+
+bool modelSupportsBaud(const QString &model, int baud)
+{
+    if (model == QLatin1String("mz21"))
+        return Mz21Device::isSupportedBaud(baud);
+    if (model == QLatin1String("mz44"))
+        return Mz44Device::isSupportedBaud(baud);
+    static const int rates[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200};
+    return std::find(std::begin(rates), std::end(rates), baud) != std::end(rates);
+}
+
+QString readLinkTarget(const QString &path)
+{
+    char buf[4096];
+    const QByteArray p = QFile::encodeName(path);
+    const ssize_t n = ::readlink(p.constData(), buf, sizeof buf - 1);
+    return n > 0 ? QFile::decodeName(QByteArray(buf, int(n))) : QString();
+}
+}  // namespace
+
+struct SimBus::Private
+{
+    struct Pending
+    {
+        Clock::time_point due;
+        quint64 seq;
+        QByteArray bytes;
+        std::function<void()> afterSent;
+    };
+
+    // Devices, paths and the observer.
+    mutable std::mutex mutex;
+    std::vector<std::unique_ptr<SimDevice>> devices;
+    std::function<void(const ReceivedFrame &)> observer;
+    QString slavePath;
+    QString linkPath;
+
+    std::atomic<int> timing{int(Timing::Fast)};
+    std::atomic<int> turnaroundMs{2};
+
+    mutable std::mutex logMutex;
+    std::condition_variable logCv;
+    QList<ReceivedFrame> log;
+
+    const Clock::time_point born = Clock::now();
+    std::thread thread;
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopRequested{false};
+    int master = -1;
+    int slaveKeep = -1;  // without an open slave the master reads EIO
+    int wake[2] = {-1, -1};
+
+    // Touched by the bus thread only (and by start/stop while it does not run).
+    QByteArray rx;
+    Clock::time_point lastRx;
+    std::vector<Pending> pending;
+    quint64 seq = 0;
+    QByteArray tx;
+    std::mt19937 rng{std::random_device{}()};
+    Clock::time_point masterQuietUntil;
+
+    void run();
+    void readMaster();
+    void takeFrames();
+    void logFrame(const QByteArray &bytes, int baud);
+    void dispatch(const QByteArray &frame, int baud);
+    void send(const QByteArray &bytes, const std::function<void()> &afterSent);
+    void flushTx();
+    void sendDue(Clock::time_point now);
+    bool roll(double share);
+    std::vector<SimDevice *> snapshot() const;
+    void closeFds();
+};
+
+std::vector<SimDevice *> SimBus::Private::snapshot() const
+{
+    std::lock_guard lock(mutex);
+    std::vector<SimDevice *> out;
+    out.reserve(devices.size());
+    for (const auto &dev : devices)
+        out.push_back(dev.get());
+    return out;
+}
+
+void SimBus::Private::run()
+{
+    while (!stopRequested.load()) {
+        Clock::time_point now = Clock::now();
+        sendDue(now);
+        if (!rx.isEmpty() && now - lastRx >= kJunkGap) {
+            logFrame(rx, lineSpeed(master));
+            rx.clear();
+        }
+
+        // Sleep in poll until bytes come, a reply falls due or unusable bytes go stale.
+        bool haveDeadline = false;
+        Clock::time_point next{};
+        auto consider = [&](Clock::time_point t) {
+            if (!haveDeadline || t < next)
+                next = t;
+            haveDeadline = true;
+        };
+        for (const Pending &p : pending)
+            consider(p.due);
+        if (!rx.isEmpty())
+            consider(lastRx + kJunkGap);
+        const bool masterQuiet = now < masterQuietUntil;
+        if (masterQuiet)
+            consider(masterQuietUntil);
+
+        pollfd fds[2] = {};
+        fds[0].fd = masterQuiet ? -1 : master;
+        fds[0].events = short(POLLIN | (tx.isEmpty() ? 0 : POLLOUT));
+        fds[1].fd = wake[0];
+        fds[1].events = POLLIN;
+        timespec ts{};
+        timespec *timeout = nullptr;
+        if (haveDeadline) {
+            const auto ns = std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::nanoseconds>(next - now).count());
+            ts.tv_sec = time_t(ns / 1000000000LL);
+            ts.tv_nsec = long(ns % 1000000000LL);
+            timeout = &ts;
+        }
+        const int r = ::ppoll(fds, 2, timeout, nullptr);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[1].revents) {
+            char drain[64];
+            while (::read(wake[0], drain, sizeof drain) > 0) {
+            }
+        }
+        if (fds[0].revents & POLLOUT)
+            flushTx();
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
+            readMaster();
+    }
+}
+
+void SimBus::Private::readMaster()
+{
+    char buf[4096];
+    bool got = false;
+    for (;;) {
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n > 0) {
+            rx.append(buf, int(n));
+            got = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            // No slave side for the moment: do not spin on it.
+            masterQuietUntil = Clock::now() + std::chrono::milliseconds(50);
+        }
+        break;
+    }
+    if (got) {
+        lastRx = Clock::now();
+        takeFrames();
+    }
+}
+
+void SimBus::Private::takeFrames()
+{
+    const std::vector<SimDevice *> devs = snapshot();
+    // One parser per model is enough.
+    std::vector<SimDevice *> parsers;
+    QStringList seen;
+    for (SimDevice *dev : devs) {
+        if (!seen.contains(dev->model())) {
+            seen.append(dev->model());
+            parsers.push_back(dev);
+        }
+    }
+
+    bool progress = true;
+    while (progress && !rx.isEmpty()) {
+        progress = false;
+        const uchar *data = reinterpret_cast<const uchar *>(rx.constData());
+        const int size = int(rx.size());
+        // The earliest complete frame wins; bytes before it are logged as unusable.
+        for (int at = 0; at < size && !progress; ++at) {
+            int best = -1;
+            for (SimDevice *p : parsers) {
+                const int len = p->frameLength(data + at, size - at);
+                if (len > 0 && (best < 0 || len < best))
+                    best = len;
+            }
+            if (best <= 0)
+                continue;
+            const int baud = lineSpeed(master);
+            if (at > 0)
+                logFrame(rx.left(at), baud);
+            const QByteArray frame = rx.mid(at, best);
+            rx.remove(0, at + best);
+            logFrame(frame, baud);
+            dispatch(frame, baud);
+            progress = true;
+        }
+    }
+    if (rx.size() > kMaxRx) {
+        logFrame(rx, lineSpeed(master));
+        rx.clear();
+    }
+}
+
+void SimBus::Private::logFrame(const QByteArray &bytes, int baud)
+{
+    ReceivedFrame frame;
+    frame.msSinceStart =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - born).count();
+    frame.baud = baud;
+    frame.bytes = bytes;
+    {
+        std::lock_guard lock(logMutex);
+        log.append(frame);
+    }
+    logCv.notify_all();
+    std::function<void(const ReceivedFrame &)> obs;
+    {
+        std::lock_guard lock(mutex);
+        obs = observer;
+    }
+    if (obs)
+        obs(frame);
+}
+
+bool SimBus::Private::roll(double share)
+{
+    if (share >= 1.0)
+        return true;
+    if (share <= 0.0)
+        return false;
+    return std::uniform_real_distribution<double>(0.0, 1.0)(rng) < share;
+}
+
+void SimBus::Private::dispatch(const QByteArray &frame, int baud)
+{
+    const Clock::time_point now = Clock::now();
+    for (SimDevice *dev : snapshot()) {
+        if (!dev->isAddressedTo(frame, baud))
+            continue;
+        bool silence = false, wrongCheck = false, shortReply = false, extraBytes = false;
+        int delayMs = 0;
+        for (const Fault &f : dev->faults()) {
+            if (!roll(f.share))
+                continue;
+            switch (f.kind) {
+            case FaultKind::Silence: silence = true; break;
+            case FaultKind::WrongCheck: wrongCheck = true; break;
+            case FaultKind::ShortReply: shortReply = true; break;
+            case FaultKind::ExtraBytes: extraBytes = true; break;
+            case FaultKind::Delay: delayMs = std::max(delayMs, std::max(0, f.delayMs)); break;
+            }
+        }
+        // A silent device has not heard the frame: nothing changes in it either.
+        if (silence)
+            continue;
+        std::optional<SimReply> reply = dev->answer(frame, baud);
+        if (!reply)
+            continue;
+        QByteArray bytes = reply->bytes;
+        if (wrongCheck)
+            dev->breakCheck(bytes);
+        if (shortReply)
+            bytes.chop(std::min<qsizetype>(2, bytes.size()));
+        if (extraBytes)
+            bytes.append("\xAA\x55\xFF", 3);
+
+        Clock::time_point due = now + std::chrono::milliseconds(delayMs);
+        if (Timing(timing.load()) == Timing::Wire) {
+            // Ten bit times per byte (8N1), request and reply, plus the turnaround.
+            const double lineMs =
+                baud > 0 ? double(frame.size() + bytes.size()) * 10.0 * 1000.0 / baud : 0.0;
+            due += std::chrono::microseconds(qint64(lineMs * 1000.0))
+                + std::chrono::milliseconds(std::max(0, turnaroundMs.load()));
+        }
+        if (due <= now)
+            send(bytes, reply->afterSent);
+        else
+            pending.push_back(Pending{due, seq++, bytes, reply->afterSent});
+    }
+}
+
+void SimBus::Private::sendDue(Clock::time_point now)
+{
+    for (;;) {
+        auto it = std::min_element(pending.begin(), pending.end(), [](const Pending &a, const Pending &b) {
+            return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+        });
+        if (it == pending.end() || it->due > now)
+            return;
+        Pending p = std::move(*it);
+        pending.erase(it);
+        send(p.bytes, p.afterSent);
+    }
+}
+
+void SimBus::Private::send(const QByteArray &bytes, const std::function<void()> &afterSent)
+{
+    if (tx.size() + bytes.size() <= kMaxTx)
+        tx.append(bytes);
+    flushTx();
+    if (afterSent)
+        afterSent();
+}
+
+void SimBus::Private::flushTx()
+{
+    while (!tx.isEmpty()) {
+        const ssize_t n = ::write(master, tx.constData(), size_t(tx.size()));
+        if (n > 0) {
+            tx.remove(0, qsizetype(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            tx.clear();  // the line is gone; these bytes will never arrive
+        break;
+    }
+}
+
+void SimBus::Private::closeFds()
+{
+    for (int *fd : {&master, &slaveKeep, &wake[0], &wake[1]}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+SimBus::SimBus() : d(std::make_unique<Private>()) {}
+
+SimBus::~SimBus()
+{
+    stop();
+    removeLink();
+}
+
+SimDevice *SimBus::addDevice(const QString &model, int address, int baud)
+{
+    const QString m = model.trimmed().toLower();
+    if (address < 0 || address > 255 || !modelSupportsBaud(m, baud))
+        return nullptr;
+    if (findDevice(m, address))
+        return nullptr;
+    std::unique_ptr<SimDevice> dev = createDevice(m, address, baud);
+    if (!dev)
+        return nullptr;
+    std::lock_guard lock(d->mutex);
+    d->devices.push_back(std::move(dev));
+    return d->devices.back().get();
+}
+
+SimDevice *SimBus::findDevice(const QString &model, int address) const
+{
+    const QString m = model.trimmed().toLower();
+    for (SimDevice *dev : d->snapshot())
+        if (dev->model() == m && dev->address() == address)
+            return dev;
+    return nullptr;
+}
+
+QList<SimDevice *> SimBus::devices() const
+{
+    QList<SimDevice *> out;
+    for (SimDevice *dev : d->snapshot())
+        out.append(dev);
+    return out;
+}
+
+void SimBus::setTiming(Timing timing) { d->timing.store(int(timing)); }
+
+Timing SimBus::timing() const { return Timing(d->timing.load()); }
+
+void SimBus::setTurnaroundMs(int ms) { d->turnaroundMs.store(std::max(0, ms)); }
+
+bool SimBus::addFault(const QString &model, int address, Fault fault)
+{
+    SimDevice *dev = findDevice(model, address);
+    if (!dev)
+        return false;
+    dev->addFault(fault);
+    return true;
+}
+
+void SimBus::clearFaults()
+{
+    for (SimDevice *dev : d->snapshot())
+        dev->clearFaults();
+}
+
+bool SimBus::start(const QString &linkPath)
+{
+    if (d->running.load())
+        return false;
+    QString link;
+    {
+        std::lock_guard lock(d->mutex);
+        link = linkPath.isEmpty() ? d->linkPath : linkPath;
+    }
+
+    auto fail = [this] {
+        d->closeFds();
+        return false;
+    };
+    d->master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (d->master < 0)
+        return false;
+    char name[256] = {};
+    if (::grantpt(d->master) != 0 || ::unlockpt(d->master) != 0
+        || ::ptsname_r(d->master, name, sizeof name) != 0)
+        return fail();
+    const QString slave = QFile::decodeName(name);
+    d->slaveKeep = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (d->slaveKeep < 0)
+        return fail();
+    // Raw 8N1 and no echo, or the slave would echo our own replies back to us.
+    termios tio{};
+    if (::tcgetattr(d->slaveKeep, &tio) != 0)
+        return fail();
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    ::cfsetispeed(&tio, B9600);
+    ::cfsetospeed(&tio, B9600);
+    if (::tcsetattr(d->slaveKeep, TCSANOW, &tio) != 0)
+        return fail();
+    const int flags = ::fcntl(d->master, F_GETFL);
+    if (flags < 0 || ::fcntl(d->master, F_SETFL, flags | O_NONBLOCK) != 0)
+        return fail();
+    if (::pipe2(d->wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        return fail();
+
+    if (!link.isEmpty()) {
+        // Replace a link (ours from an earlier run, or a stale one), never a real file.
+        const QByteArray linkName = QFile::encodeName(link);
+        struct stat st {};
+        if (::lstat(linkName.constData(), &st) == 0 && !S_ISLNK(st.st_mode))
+            return fail();
+        const QByteArray tmp = linkName + ".new" + QByteArray::number(qint64(::getpid()));
+        ::unlink(tmp.constData());
+        if (::symlink(name, tmp.constData()) != 0)
+            return fail();
+        if (::rename(tmp.constData(), linkName.constData()) != 0) {
+            ::unlink(tmp.constData());
+            return fail();
+        }
+    }
+    {
+        std::lock_guard lock(d->mutex);
+        d->slavePath = slave;
+        d->linkPath = link;
+    }
+
+    d->rx.clear();
+    d->tx.clear();
+    d->pending.clear();
+    d->masterQuietUntil = {};
+    d->stopRequested.store(false);
+    d->running.store(true);
+    d->thread = std::thread([p = d.get()] { p->run(); });
+    return true;
+}
+
+void SimBus::stop()
+{
+    if (!d->running.load())
+        return;
+    d->stopRequested.store(true);
+    const char c = 'q';
+    [[maybe_unused]] const ssize_t n = ::write(d->wake[1], &c, 1);
+    if (d->thread.joinable())
+        d->thread.join();
+    d->closeFds();
+    d->rx.clear();
+    d->tx.clear();
+    d->pending.clear();
+    d->running.store(false);
+}
+
+bool SimBus::isRunning() const { return d->running.load(); }
+
+QString SimBus::portPath() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->linkPath.isEmpty() ? d->slavePath : d->linkPath;
+}
+
+QString SimBus::slavePath() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->slavePath;
+}
+
+QString SimBus::linkPath() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->linkPath;
+}
+
+void SimBus::removeLink()
+{
+    QString link;
+    QString slave;
+    {
+        std::lock_guard lock(d->mutex);
+        link = d->linkPath;
+        slave = d->slavePath;
+    }
+    // Another bus (or a later run of this program) may have taken the link over.
+    if (!link.isEmpty() && !slave.isEmpty() && readLinkTarget(link) == slave)
+        ::unlink(QFile::encodeName(link).constData());
+}
+
+QList<ReceivedFrame> SimBus::frameLog() const
+{
+    std::lock_guard lock(d->logMutex);
+    return d->log;
+}
+
+void SimBus::clearLog()
+{
+    std::lock_guard lock(d->logMutex);
+    d->log.clear();
+}
+
+int SimBus::waitForFrames(int n, int timeoutMs)
+{
+    std::unique_lock lock(d->logMutex);
+    d->logCv.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                      [&] { return d->log.size() >= n; });
+    return int(d->log.size());
+}
+
+void SimBus::setFrameObserver(std::function<void(const ReceivedFrame &)> observer)
+{
+    std::lock_guard lock(d->mutex);
+    d->observer = std::move(observer);
+}
+
+QByteArray hexBytes(const QByteArray &bytes) { return bytes.toHex().toUpper(); }
+
+bool addDeviceSpec(SimBus &bus, const QString &spec, QString *error)
+{
+    auto failWith = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QStringList parts = spec.split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return failWith(QStringLiteral("device \"%1\": expected MODEL:ADDRESS:BAUD").arg(spec));
+    const QString model = parts.at(0).trimmed().toLower();
+    if (!knownModels().contains(model))
+        return failWith(QStringLiteral("device \"%1\": unknown model \"%2\" (known: %3)")
+                            .arg(spec, parts.at(0), knownModels().join(QStringLiteral(", "))));
+    bool okAddress = false;
+    bool okBaud = false;
+    const int address = parts.at(1).trimmed().toInt(&okAddress, 10);
+    const int baud = parts.at(2).trimmed().toInt(&okBaud, 10);
+    if (!okAddress || address < 0 || address > 255)
+        return failWith(QStringLiteral("device \"%1\": address must be 0 to 255").arg(spec));
+    if (!okBaud || !modelSupportsBaud(model, baud))
+        return failWith(QStringLiteral("device \"%1\": baud rate not supported by %2").arg(spec, model));
+    if (!bus.addDevice(model, address, baud))
+        return failWith(QStringLiteral("device \"%1\": a %2 at address %3 is already on the bus")
+                            .arg(spec, model)
+                            .arg(address));
+    return true;
+}
+
+bool addFaultSpec(SimBus &bus, const QString &spec, QString *error)
+{
+    auto failWith = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QStringList parts = spec.split(QLatin1Char(':'));
+    if (parts.size() < 3 || parts.size() > 5)
+        return failWith(QStringLiteral("fault \"%1\": expected MODEL:ADDRESS:KIND[:SHARE[:DELAYMS]]").arg(spec));
+    bool ok = false;
+    const int address = parts.at(1).trimmed().toInt(&ok, 10);
+    if (!ok)
+        return failWith(QStringLiteral("fault \"%1\": bad address").arg(spec));
+    const QString kind = parts.at(2).trimmed().toLower();
+    Fault fault{FaultKind::Silence};
+    if (kind == QLatin1String("silence"))
+        fault.kind = FaultKind::Silence;
+    else if (kind == QLatin1String("wrongcheck"))
+        fault.kind = FaultKind::WrongCheck;
+    else if (kind == QLatin1String("short"))
+        fault.kind = FaultKind::ShortReply;
+    else if (kind == QLatin1String("extra"))
+        fault.kind = FaultKind::ExtraBytes;
+    else if (kind == QLatin1String("delay"))
+        fault.kind = FaultKind::Delay;
+    else
+        return failWith(QStringLiteral("fault \"%1\": kind must be silence, wrongcheck, short, extra or delay").arg(spec));
+    if (parts.size() >= 4) {
+        fault.share = parts.at(3).trimmed().toDouble(&ok);
+        if (!ok || fault.share < 0.0 || fault.share > 1.0)
+            return failWith(QStringLiteral("fault \"%1\": share must be 0 to 1").arg(spec));
+    }
+    if (parts.size() == 5) {
+        fault.delayMs = parts.at(4).trimmed().toInt(&ok, 10);
+        if (!ok || fault.delayMs < 0)
+            return failWith(QStringLiteral("fault \"%1\": bad delay").arg(spec));
+    }
+    if (!bus.addFault(parts.at(0), address, fault))
+        return failWith(QStringLiteral("fault \"%1\": no such device on the bus").arg(spec));
+    return true;
+}
+
+}  // namespace vlm::sim

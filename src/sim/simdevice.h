@@ -1,0 +1,96 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vlm::sim {
+
+enum class Timing { Fast, Wire };
+enum class FaultKind { Silence, WrongCheck, ShortReply, ExtraBytes, Delay };
+
+// A fault hits a random share (0..1) of the frames a device takes as its own.
+struct Fault
+{
+    FaultKind kind;
+    double share = 1.0;
+    int delayMs = 800;
+};
+
+// What a device sends for one request, and the change of state that only takes effect
+// once those bytes are on the line (a new address or baud rate).
+struct SimReply
+{
+    QByteArray bytes;
+    std::function<void()> afterSent;
+};
+
+// One simulated device on the bus. Everything here may be called from any thread; the
+// bus thread calls the protocol hooks, tests and programs call the setters.
+class SimDevice
+{
+public:
+    virtual ~SimDevice();
+    SimDevice(const SimDevice &) = delete;
+    SimDevice &operator=(const SimDevice &) = delete;
+
+    QString model() const { return m_model; }
+    int address() const;
+    int baud() const;
+    void setAddress(int address);
+    void setBaud(int baud);
+
+    void addFault(const Fault &fault);
+    void clearFaults();
+    QList<Fault> faults() const;
+
+    // Length of the complete request of this device's protocol at the start of `data`;
+    // 0 while the bytes may still grow into one, -1 when they cannot start one.
+    virtual int frameLength(const uchar *data, int size) const = 0;
+    // True when the device takes the frame as its own at this line speed.
+    virtual bool isAddressedTo(const QByteArray &frame, int lineBaud) const = 0;
+    // The answer to a frame the device took as its own; nothing for frames it ignores.
+    virtual std::optional<SimReply> answer(const QByteArray &frame, int lineBaud) = 0;
+    // Spoils the check of a full reply (the "wrong check" fault).
+    virtual void breakCheck(QByteArray &reply) const;
+
+protected:
+    SimDevice(QString model, int address, int baud);
+    // Seconds since the device was created, for values that move by themselves.
+    double secondsAlive() const;
+
+    mutable std::mutex m_mutex;  // guards the state of the device and of subclasses
+
+private:
+    const QString m_model;
+    int m_address;
+    int m_baud;
+    QList<Fault> m_faults;
+    const std::chrono::steady_clock::time_point m_born;
+};
+
+// Creates a device of a known model ("kx310", "kx310v63", "mz21", "mz44"); nullptr for an
+// unknown model.
+std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int baud);
+QStringList knownModels();
+
+namespace proto {
+// A Modbus request of a fixed length with a good CRC.
+int modbusFrameLength(const uchar *data, int size, int length);
+// "$...\r" style ASCII command: a start character, printable text, CR.
+int asciiFrameLength(const uchar *data, int size);
+// Modbus frame from its bytes before the CRC, with the CRC appended.
+QByteArray modbusFrame(std::initializer_list<int> bytes);
+// Bit 15 for negative, magnitude below it, in units of `unit`.
+quint16 signMagnitude(double value, double unit);
+// Two upper-case hex digits to 0..255, -1 for anything else.
+int hexPair(const QByteArray &text, int at);
+}  // namespace proto
+
+}  // namespace vlm::sim

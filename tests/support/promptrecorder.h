@@ -1,0 +1,33 @@
+#pragma once
+#include "app/prompt.h"
+
+#include <QStringList>
+
+// Records every text a user would be shown and answers questions, so that a test can
+// assert the exact messages. Installs itself for its lifetime.
+class PromptRecorder : public vlm::Prompt
+{
+public:
+    PromptRecorder() { vlm::Prompt::install(this); }
+    ~PromptRecorder() override { vlm::Prompt::install(nullptr); }
+
+    void message(QWidget *, const QString &text) override { messages.append(text); }
+    bool confirm(QWidget *, const QString &text) override
+    {
+        messages.append(text);
+        return confirmAnswer;
+    }
+    std::optional<QString> password(QWidget *) override { return passwordAnswer; }
+
+    QString last() const { return messages.isEmpty() ? QString() : messages.last(); }
+    QString take()
+    {
+        const QString t = last();
+        messages.clear();
+        return t;
+    }
+
+    QStringList messages;
+    bool confirmAnswer = true;
+    std::optional<QString> passwordAnswer;
+};
