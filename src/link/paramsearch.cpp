@@ -10,8 +10,10 @@ SearchEnd runParamSearch(const QString &portName, const QList<int> &rates, const
     SearchStep last;
     for (int address = 0; address <= 255; ++address) {
         for (int baud : rates) {
-            if (!flag.running)
+            if (!flag.running) {
+                report({SearchStep::Stopped, last.baud, last.address});
                 return SearchEnd::Stopped;
+            }
             last.baud = baud;
             auto port = OpenComPort(portName, baud);
             if (!port) {

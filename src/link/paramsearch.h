@@ -11,7 +11,7 @@ class ComPort;
 // One step of a search as the window sees it.
 struct SearchStep
 {
-    enum Kind { Progress, Found, NotFound, PortError };
+    enum Kind { Progress, Found, NotFound, PortError, Stopped };
     Kind kind = Progress;
     int baud = 0;     // rate of the last probe
     int address = -1; // address of the last probe (or the found one); -1 before any probe
@@ -33,7 +33,8 @@ enum class SearchEnd { Found, NotFound, PortError, Stopped };
 // Address-major scan: every ticked rate (in the given order) for address 0, then 1, ...
 // up to 255. Opens and closes the port for each probe. `report` is called for each
 // step and returns only once the step has been handled, so the window sees every
-// probe's effect before the next probe goes out.
+// probe's effect before the next probe goes out. A search stopped through the flag
+// reports Stopped once, so the window can always say so.
 SearchEnd runParamSearch(const QString &portName, const QList<int> &rates, const SearchProbe &probe,
                          SearchFlag &flag, const std::function<void(const SearchStep &)> &report);
 

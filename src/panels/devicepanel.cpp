@@ -359,17 +359,18 @@ void DevicePanel::toggleSearch()
             rates.append(m_search.rates[i]);
     auto flag = std::make_shared<SearchFlag>();
     m_searchFlag = flag;
+    const int serial = ++m_searchSerial;
     setState(State::Searching);
     m_searchButton->setText(tr("停止搜索"));
     auto gate = m_worker.gate();
     const QString port = portName();
     const SearchProbe probe = m_search.probe;
-    m_worker.post([this, gate, flag, port, rates, probe]() {
-        runParamSearch(port, rates, probe, *flag, [this, gate, flag](const SearchStep &step) {
+    m_worker.post([this, gate, flag, serial, port, rates, probe]() {
+        runParamSearch(port, rates, probe, *flag, [this, gate, flag, serial](const SearchStep &step) {
             // Wait until the window has handled the step, unless it has gone away.
             auto handled = std::make_shared<QSemaphore>();
-            if (!gate->deliver([this, step, handled]() {
-                    handleSearchStep(step);
+            if (!gate->deliver([this, serial, step, handled]() {
+                    handleSearchStep(serial, step);
                     handled->release();
                 }))
                 return;
@@ -381,10 +382,15 @@ void DevicePanel::toggleSearch()
     });
 }
 
-void DevicePanel::handleSearchStep(const SearchStep &step)
+void DevicePanel::handleSearchStep(int search, const SearchStep &step)
 {
+    if (search != m_searchSerial)
+        return;
     const QString idle = m_search.idleCaption;
     switch (step.kind) {
+    case SearchStep::Stopped:
+        setStatus(tr("已经停止搜索参数"));
+        break;
     case SearchStep::Progress:
         setStatus(QString::asprintf(m_search.progressFormat.toUtf8().constData(), step.baud, step.address));
         if (m_searchButton->text() == idle)

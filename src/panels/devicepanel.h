@@ -128,7 +128,7 @@ private:
     void setState(State s);
     void updateButtons();
     void pollTick();
-    void handleSearchStep(const SearchStep &step);
+    void handleSearchStep(int search, const SearchStep &step);
     void finishSearch();
     void shutDown();
 
@@ -145,6 +145,7 @@ private:
 
     SearchSetup m_search;
     std::shared_ptr<SearchFlag> m_searchFlag;
+    int m_searchSerial = 0;  // steps of a search that a newer one replaced are ignored
 };
 
 }  // namespace vlm
