@@ -102,10 +102,12 @@ struct LoopGap
 {
     int beats = 0;
     int polls = 0;
+    int over20 = 0;  // gaps longer than 20 ms
     double longestMs = 0;
 };
 
-bool measureLoopGap(LoopGap &out)
+// With `withWorker` false only the heartbeat runs: what the machine itself costs the loop.
+bool measureLoopGap(bool withWorker, LoopGap &out)
 {
     auto bus = startBus(9600, sim::Timing::Wire);
     if (!bus)
@@ -142,13 +144,16 @@ bool measureLoopGap(LoopGap &out)
         heartbeat.setInterval(5);
         QObject::connect(&heartbeat, &QTimer::timeout, [&]() {
             if (since.isValid()) {
-                out.longestMs = std::max(out.longestMs, double(since.nsecsElapsed()) / 1e6);
+                const double gap = double(since.nsecsElapsed()) / 1e6;
+                out.longestMs = std::max(out.longestMs, gap);
+                out.over20 += gap > 20.0 ? 1 : 0;
                 ++out.beats;
             }
             since.start();
         });
         heartbeat.start();
-        poll();
+        if (withWorker)
+            poll();
 
         QTimer::singleShot(kRunMs, [&]() {
             stopping = true;
@@ -195,14 +200,18 @@ int main(int argc, char **argv)
     std::printf("  process CPU: %.2f ms per second (%.3f%% of one core)\n", 1000.0 * s.cpuS / s.wallS,
                 100.0 * s.cpuS / s.wallS);
 
-    LoopGap g;
-    if (!measureLoopGap(g)) {
-        std::printf("event loop: the link worker could not open the port\n");
-        return 1;
+    std::printf("\nEvent loop with a 5 ms heartbeat, %.0f s each\n", kRunMs / 1000.0);
+    std::printf("%-34s %6s %6s %8s %12s\n", "", "beats", "polls", ">20 ms", "longest ms");
+    for (bool withWorker : {false, true}) {
+        LoopGap g;
+        if (!measureLoopGap(withWorker, g)) {
+            std::printf("event loop: the link worker could not open the port\n");
+            return 1;
+        }
+        std::printf("%-34s %6d %6d %8d %12.1f%s\n",
+                    withWorker ? "worker polling the silent address" : "heartbeat alone (baseline)", g.beats,
+                    g.polls, g.over20, g.longestMs,
+                    withWorker ? (g.longestMs <= 50.0 ? "  goal <= 50 ms: ok" : "  goal <= 50 ms: MISSED") : "");
     }
-    std::printf("\nEvent loop with a 5 ms heartbeat while the link worker polls the silent address\n");
-    std::printf("  heartbeats: %d, polls completed: %d\n", g.beats, g.polls);
-    std::printf("  longest gap between heartbeats: %.1f ms (goal: at most 50 ms) %s\n", g.longestMs,
-                g.longestMs <= 50.0 ? "ok" : "MISSED");
     return 0;
 }

@@ -47,9 +47,10 @@ CMainDlg *CTestApp::mainDlg()
 int CTestApp::run()
 {
     CMainDlg *main = mainDlg();
-    // Panels are windows of their own: closing the main window must end the program even
-    // while some of them are still open.
-    QObject::connect(main, &CMainDlg::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Panels are windows of their own: closing the main window ends the program even while
+    // some of them are open. exit(), not quit(): a visible window cannot veto it, and the
+    // panels are shut down by their destructors when the main window goes.
+    QObject::connect(main, &CMainDlg::closed, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     main->show();
     const int rc = QApplication::exec();
     m_main.reset();  // takes the panels with it

@@ -159,16 +159,16 @@ int runSearch(const Options &o, const QList<int> &modelRates, const SearchProbe 
             rates.append(r);
     SearchFlag flag;
     std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
     SearchStep last;
-    const SearchEnd end = runParamSearch(o.port, rates, [&](ComPort &p, int a) {
-        if (g_interrupted)
-            flag.running = false;
-        return probe(p, a);
-    }, flag, [&](const SearchStep &s) {
+    const SearchEnd end = runParamSearch(o.port, rates, probe, flag, [&](const SearchStep &s) {
         last = s;
         if (s.kind == SearchStep::Progress)
             out(QString::asprintf(tr("正在搜索波特率%d地址%d").toUtf8().constData(), s.baud, s.address),
                 o.json ? stderr : stdout);
+        // Checked after each probe, so that no probe goes out once interrupted.
+        if (g_interrupted)
+            flag.running = false;
     });
     switch (end) {
     case SearchEnd::Found:

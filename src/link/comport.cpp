@@ -97,6 +97,17 @@ bool ComPort::checkError()
     return true;
 }
 
+bool ComPort::setBaud(int baud)
+{
+    if (!isUsable() || !m_port->setBaudRate(baud)) {
+        checkError();
+        return false;
+    }
+    m_baud = baud;
+    purge();
+    return isUsable();
+}
+
 void ComPort::purge()
 {
     if (!isUsable())

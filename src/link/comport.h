@@ -22,6 +22,8 @@ public:
     // was closed on the first such error and every later call fails at once.
     bool isUsable() const;
 
+    // Changes the line speed of the open port and purges it; false when refused.
+    bool setBaud(int baud);
     // Aborts and clears both directions, including what Qt has buffered already.
     void purge();
     // Writes the whole frame; false when it could not be handed to the driver.

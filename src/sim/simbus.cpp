@@ -217,14 +217,13 @@ void SimBus::Private::takeFrames()
         progress = false;
         const uchar *data = reinterpret_cast<const uchar *>(rx.constData());
         const int size = int(rx.size());
-        // The earliest complete frame wins; bytes before it are logged as unusable.
+        // The earliest complete frame wins; bytes before it are logged as unusable. Where
+        // two protocols both see a frame, the longer one holds (a CR-ended ASCII command
+        // whose first bytes happen to carry a good CRC is still the ASCII command).
         for (int at = 0; at < size && !progress; ++at) {
             int best = -1;
-            for (SimDevice *p : parsers) {
-                const int len = p->frameLength(data + at, size - at);
-                if (len > 0 && (best < 0 || len < best))
-                    best = len;
-            }
+            for (SimDevice *p : parsers)
+                best = std::max(best, p->frameLength(data + at, size - at));
             if (best <= 0)
                 continue;
             const int baud = lineSpeed(master);

@@ -4,6 +4,7 @@
 #include "app/passworddlg.h"
 #include "app/prompt.h"
 #include "app/testapp.h"
+#include "link/linkworker.h"
 #include "panels/panelregistry.h"
 
 #include <QAction>
@@ -109,6 +110,10 @@ void TestMainWindow::cleanup()
 {
     CMainDlg::setUrlOpener({});
     vlm::Prompt::install(nullptr);
+    // Closed panels leave their worker threads to end and be deleted later.
+    vlm::LinkWorker::waitAll(5000);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestMainWindow::windowShowsPictureAndCaption()
@@ -261,10 +266,9 @@ void TestMainWindow::closingMainWindowEndsRunWithPanelsOpen()
     });
     QTimer failsafe;
     failsafe.setSingleShot(true);
-    connect(&failsafe, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    connect(&failsafe, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
     failsafe.start(10000);
-    QCOMPARE(app.run(), 0);
-    QVERIFY(failsafe.isActive());  // ended by the close, not by the failsafe
+    QCOMPARE(app.run(), 0);  // ended by the close, not by the failsafe
     QVERIFY(main.isNull());
     QVERIFY(panel.isNull());  // the panel went with its owner
 }
@@ -279,13 +283,14 @@ void TestMainWindow::passwordPrompt_data()
     QTest::newRow("keypad enter accepts") << "123456" << int(Qt::Key_Enter) << true;
     QTest::newRow("enter with nothing typed") << "" << int(Qt::Key_Return) << true;
     QTest::newRow("esc cancels") << "123456" << int(Qt::Key_Escape) << false;
+    QTest::newRow("close box cancels") << "123456" << 0 << false;
 }
 
 // Driven through the prompt service, the way the meter panels ask for the code.
 void TestMainWindow::passwordPrompt()
 {
     QFETCH(QString, typed);
-    QFETCH(int, key);
+    QFETCH(int, key);  // 0: the close box
     QFETCH(bool, accepted);
 
     bool seen = false;
@@ -303,7 +308,10 @@ void TestMainWindow::passwordPrompt()
         QTest::keyClicks(edit, typed);
         QCOMPARE(edit->text(), typed);
         QVERIFY(edit->displayText() != typed || typed.isEmpty());  // masked on screen
-        QTest::keyClick(edit, Qt::Key(key));
+        if (key)
+            QTest::keyClick(edit, Qt::Key(key));
+        else
+            dlg->close();
     });
     const std::optional<QString> code = vlm::Prompt::instance().password(nullptr);
     QVERIFY(seen);

@@ -465,6 +465,7 @@ void TstSimBus::restartOnTheSameLink()
         return got;
     };
     QCOMPARE(exchange(), kKxReply);
+    QCOMPARE(exchange(), kKxReply);  // the port opens again after a close
 
     m_bus->stop();
     QVERIFY(!m_bus->isRunning());

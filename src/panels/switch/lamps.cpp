@@ -6,14 +6,19 @@
 
 namespace vlm {
 
-LampGroup::LampGroup(const QStringList &labels, int firstId, int litIcon, bool startLit, int perRow,
+LampGroup::LampGroup(const QStringList &labels, int firstId, int litIcon, bool startLit, const QList<int> &rows,
                      QWidget *parent)
     : QGroupBox(parent),
       m_unlit(QStringLiteral(":/res/icons/150.png")),
       m_lit(QStringLiteral(":/res/icons/%1.png").arg(litIcon))
 {
     auto *grid = new QGridLayout(this);
+    int row = 0, column = 0;
     for (int i = 0; i < labels.size(); ++i) {
+        if (row < rows.size() && column >= rows[row]) {
+            ++row;
+            column = 0;
+        }
         auto *cell = new QVBoxLayout;
         auto *lamp = new QLabel(this);
         lamp->setObjectName(QString::number(firstId + i));
@@ -23,7 +28,7 @@ LampGroup::LampGroup(const QStringList &labels, int firstId, int litIcon, bool s
         text->setAlignment(Qt::AlignCenter);
         cell->addWidget(lamp, 0, Qt::AlignHCenter);
         cell->addWidget(text, 0, Qt::AlignHCenter);
-        grid->addLayout(cell, i / perRow, i % perRow);
+        grid->addLayout(cell, row, column++);
         m_lamps.append(lamp);
         show(i, startLit);
     }

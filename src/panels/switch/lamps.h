@@ -15,7 +15,9 @@ class LampGroup : public QGroupBox
     Q_OBJECT
 public:
     // `litIcon` is 151 (red) or 156 (green); lamps start unlit unless `startLit`.
-    LampGroup(const QStringList &labels, int firstId, int litIcon, bool startLit, int perRow, QWidget *parent);
+    // `rows` gives how many lamps stand in each row.
+    LampGroup(const QStringList &labels, int firstId, int litIcon, bool startLit, const QList<int> &rows,
+              QWidget *parent);
     void setStates(const QList<bool> &lit);
     bool isLit(int index) const;
 

@@ -34,7 +34,7 @@ SwitchPanel::SwitchPanel(QWidget *owner, const SwitchCollector &device, const Sw
     auto *poll = makeButton(layout.pollId, tr("连采"));
     auto *pollGroup = makePollGroup(layout.period, readOnce, poll);
     m_lamps = new LampGroup(device.lampLabels, layout.firstLampId, layout.litIcon, layout.lampsStartLit,
-                            layout.lampsPerRow, this);
+                            layout.lampRows, this);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(linkGroup, 0, 0);
@@ -123,7 +123,7 @@ void SwitchPanel::setBaudClicked()
 CMz21Dlg::CMz21Dlg(QWidget *owner)
     : SwitchPanel(owner, mz21::collector(),
                   {QStringLiteral("MZ21"), 2, QStringLiteral("255"), 0, QStringLiteral("200"), 1111, 1112, 1113, 156,
-                   false, 7,
+                   false, {6, 8},
                    SearchSetup{{}, tr("请选择波特率(可多选)"), tr("搜索通讯参数"), tr("正在搜索波特率%d地址%d"),
                                tr("搜索到的参数为:波特率%d地址%d"), tr("未搜索到参数"), {}}})
 {
@@ -132,7 +132,7 @@ CMz21Dlg::CMz21Dlg(QWidget *owner)
 CMz44Dlg::CMz44Dlg(QWidget *owner)
     : SwitchPanel(owner, mz44::collector(),
                   {QStringLiteral("MZ44"), 3, QStringLiteral("0"), 3, QStringLiteral("500"), 1136, 1135, 1137, 151,
-                   true, 8,
+                   true, {8, 8},
                    SearchSetup{{}, tr("请选择波特率范围"), tr("搜索参数"), tr("正在搜索%d %d"), tr("参数为:波特率%d地址%d"),
                                tr("未搜索到参数"), {}}})
 {

@@ -19,7 +19,7 @@ struct SwitchPanelLayout
     int firstLampId;
     int litIcon;              // 151 red, 156 green
     bool lampsStartLit;
-    int lampsPerRow;
+    QList<int> lampRows;      // lamps per row
     SearchSetup search;       // texts; rates and probe come from the collector
 };
 

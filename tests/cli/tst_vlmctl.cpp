@@ -1,0 +1,744 @@
+// The vlmctl program run as a script would run it: the real binary, its exit code and
+// its output, against simulated devices on a real pseudo-terminal.
+#include "link/comport.h"
+#include "support/simfixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+#include <signal.h>
+
+using namespace vlm::sim;
+
+namespace {
+
+QString program(const char *envName, const char *fileName)
+{
+    const QString fromEnv = qEnvironmentVariable(envName);
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    // Run by hand from the build tree: the programs sit one folder up.
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../") + QLatin1String(fileName);
+}
+
+QString ctlPath() { return program("VLMCTL", "vlmctl"); }
+QString simPath() { return program("VLMSIM", "vlmsim"); }
+
+struct CtlRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    QByteArray out;
+    QByteArray err;
+
+    QStringList outLines() const { return lines(out); }
+    QStringList errLines() const { return lines(err); }
+    static QStringList lines(const QByteArray &b)
+    {
+        return QString::fromUtf8(b).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+};
+
+// "@PORT" in the arguments stands for the port under test.
+QStringList withPort(QStringList args, const QString &port)
+{
+    for (QString &a : args)
+        if (a == QLatin1String("@PORT"))
+            a = port;
+    return args;
+}
+
+CtlRun runCtl(const QStringList &args, int timeoutMs = 20000)
+{
+    CtlRun r;
+    QProcess p;
+    p.start(ctlPath(), args);
+    if (!p.waitForStarted())
+        return r;
+    r.finished = p.waitForFinished(timeoutMs);
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished();
+    }
+    r.exitCode = p.exitCode();
+    r.exitStatus = p.exitStatus();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QString describe(const CtlRun &r)
+{
+    return QStringLiteral("exit %1, stdout [%2], stderr [%3]")
+        .arg(r.exitCode)
+        .arg(QString::fromUtf8(r.out).trimmed(), QString::fromUtf8(r.err).trimmed());
+}
+
+// One line of JSON to an object; an empty object (and `why`) when it is not one.
+QJsonObject jsonLine(const QString &line, QString *why = nullptr)
+{
+    QJsonParseError e{};
+    const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &e);
+    if (e.error != QJsonParseError::NoError || !doc.isObject()) {
+        if (why)
+            *why = QStringLiteral("not a JSON object: ") + line;
+        return {};
+    }
+    return doc.object();
+}
+
+QString compact(const QJsonObject &o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+// Lamp values as one string of '0'/'1' in the order of `labels`; '?' for a missing or
+// odd value, so that a wrong key or text shows up in the comparison.
+QString lampString(const QJsonObject &values, const QStringList &labels)
+{
+    QString s;
+    for (const QString &l : labels) {
+        const QString v = values.value(l).toString();
+        s += (v == QLatin1String("1") || v == QLatin1String("0")) ? v : QStringLiteral("?");
+    }
+    return s;
+}
+
+QStringList mz21Labels()
+{
+    return {"B1", "B2", "B3", "B4", "B5", "B6", "L0", "L1", "L2", "L3", "L4", "L5", "L6", "L7"};
+}
+
+QStringList mz44Labels()
+{
+    QStringList l;
+    for (int i = 0; i < 16; ++i)
+        l << QStringLiteral("DI%1").arg(i);
+    return l;
+}
+
+// The line speeds the bus received its frames at, in order.
+QList<int> frameBauds(const SimBus &bus)
+{
+    QList<int> out;
+    for (const ReceivedFrame &f : bus.frameLog())
+        out << f.baud;
+    return out;
+}
+
+std::unique_ptr<SimFixture> emptyBus()
+{
+    return std::make_unique<SimFixture>(std::initializer_list<SimFixture::Dev>{});
+}
+
+bool addDevices(SimBus &bus, const QStringList &specs, QString *error)
+{
+    for (const QString &s : specs)
+        if (!addDeviceSpec(bus, s, error))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+class TestVlmctl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo(ctlPath()).isExecutable(), qPrintable(ctlPath() + " is not built"));
+        QVERIFY2(QFileInfo(simPath()).isExecutable(), qPrintable(simPath() + " is not built"));
+    }
+
+    void temperatureRead_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("deviceAddress");
+        QTest::addColumn<QString>("addrArg");
+        QTest::addColumn<int>("tempRaw");
+        QTest::addColumn<int>("humRaw");
+        QTest::addColumn<int>("dewRaw");  // V63.1 only
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QString>("request");
+
+        QTest::newRow("kx310 negative") << "kx310" << 1 << "1" << 0x8005 << 0x0258 << 0
+                                        << R"({"humidity":"60.0","temperature":"-0.5"})"
+                                        << "01040000000271cb";
+        QTest::newRow("kx310 minus zero reads 0.0") << "kx310" << 1 << "1" << 0x8000 << 0x0000 << 0
+                                                    << R"({"humidity":"0.0","temperature":"0.0"})"
+                                                    << "01040000000271cb";
+        QTest::newRow("kx310 largest") << "kx310" << 1 << "1" << 0x7FFF << 0x03E8 << 0
+                                       << R"({"humidity":"100.0","temperature":"3276.7"})"
+                                       << "01040000000271cb";
+        QTest::newRow("kx310 address 300 goes out as 44")
+            << "kx310" << 44 << "300" << 0x0005 << 0x0258 << 0 << R"({"humidity":"60.0","temperature":"0.5"})"
+            << "2c040000000277b6";
+        QTest::newRow("kx310v63 negative dew point")
+            << "kx310v63" << 1 << "1" << 0x8005 << 0x0258 << 0x8064
+            << R"({"dewpoint":"-1.00","humidity":"60.0","temperature":"-0.5"})" << "010400000003b00b";
+        QTest::newRow("kx310v63 positive dew point")
+            << "kx310v63" << 1 << "1" << 0x0005 << 0x0258 << 0x04D2
+            << R"({"dewpoint":"12.34","humidity":"60.0","temperature":"0.5"})" << "010400000003b00b";
+    }
+
+    void temperatureRead()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, deviceAddress);
+        QFETCH(QString, addrArg);
+        QFETCH(int, tempRaw);
+        QFETCH(int, humRaw);
+        QFETCH(int, dewRaw);
+        QFETCH(QString, values);
+        QFETCH(QString, request);
+
+        SimFixture sim({{model.toLatin1().constData(), deviceAddress, 9600}});
+        QVERIFY(sim.ok());
+        if (auto *v63 = sim.bus.device<Kx310V63Device>(model, deviceAddress))
+            v63->setFixed(quint16(tempRaw), quint16(humRaw), quint16(dewRaw));
+        else
+            sim.bus.device<Kx310Device>(model, deviceAddress)->setFixed(quint16(tempRaw), quint16(humRaw));
+
+        const CtlRun r = runCtl({"--json", "--port", sim.port(), "--addr", addrArg, model, "read"});
+        QVERIFY2(r.finished && r.exitStatus == QProcess::NormalExit, qPrintable(describe(r)));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines().size(), 1);
+        QString why;
+        const QJsonObject o = jsonLine(r.outLines().first(), &why);
+        QVERIFY2(!o.isEmpty(), qPrintable(why));
+        QCOMPARE(o.value("status").toString(), QStringLiteral("ok"));
+        QCOMPARE(o.value("message").toString(), QString());
+        QCOMPARE(compact(o.value("values").toObject()), values);
+        QCOMPARE(sim.framesHex(), QStringList{request});
+    }
+
+    // Every way a command can end, with its exit code, its status and the exact message.
+    void exitCodes_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("fault");     // a vlmsim --fault spec, or empty
+        QTest::addColumn<bool>("holdPort");     // another holder has the port open
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("status");    // empty: usage error, no JSON at all
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("frames");        // frames on the line, -1 when any number will do
+
+        const QString no;
+        const QString range = QStringLiteral("地址范围为0~255，请重新输入!!!");
+        const QString portMsg = QStringLiteral("没有发现此串口或此串口被占用");
+        auto args = [](const QString &line) {
+            return QStringList{"--json", "--port", "@PORT"} + line.split(' ', Qt::SkipEmptyParts);
+        };
+
+        // Devices: kx310 at 1 (9600), mz21 at 3 (4800), mz44 at 2 (9600).
+        QTest::newRow("kx310 read good") << args("--addr 1 kx310 read") << no << false << 0 << "ok" << no << 1;
+        QTest::newRow("kx310 silent address") << args("--addr 9 kx310 read") << no << false << 1 << "failed" << no << 1;
+        QTest::newRow("kx310 wrong check") << args("--addr 1 kx310 read") << "kx310:1:wrongcheck" << false << 1
+                                           << "failed" << no << 1;
+        QTest::newRow("kx310v63 read of a plain kx310")
+            << args("--addr 1 kx310v63 read") << no << false << 1 << "failed" << no << 1;
+        QTest::newRow("mz21 silent address") << args("--baud 4800 --addr 9 mz21 read") << no << false << 1 << "failed"
+                                             << "读数据失败！" << 1;
+        QTest::newRow("mz21 wrong baud") << args("--baud 9600 --addr 3 mz21 read") << no << false << 1 << "failed"
+                                         << "读数据失败！" << 1;
+        QTest::newRow("mz21 wrong check") << args("--baud 4800 --addr 3 mz21 read") << "mz21:3:wrongcheck" << false
+                                          << 1 << "failed" << "检验错!" << 1;
+        QTest::newRow("mz21 short reply") << args("--baud 4800 --addr 3 mz21 read") << "mz21:3:short" << false << 1
+                                          << "failed" << "读数据失败！" << 1;
+        QTest::newRow("mz21 set-address, bad enable reply: no write")
+            << args("--baud 4800 --addr 3 mz21 set-address 5") << "mz21:3:wrongcheck" << false << 1 << "failed"
+            << "检验错!" << 1;
+        QTest::newRow("mz21 set-baud to a silent address")
+            << args("--baud 4800 --addr 9 mz21 set-baud 9600") << no << false << 1 << "failed" << "读数据失败！" << 1;
+        QTest::newRow("mz44 silent address") << args("--addr 9 mz44 read") << no << false << 1 << "failed"
+                                             << "读数据错误" << 1;
+        QTest::newRow("mz44 reply not ended by CR") << args("--addr 2 mz44 read") << "mz44:2:wrongcheck" << false
+                                                    << 1 << "failed" << "返回数据错误" << 1;
+        QTest::newRow("mz44 set-address to a silent address")
+            << args("--addr 9 mz44 set-address 5") << no << false << 1 << "failed" << "读数据错误" << 1;
+
+        QTest::newRow("unknown option") << args("--bogus --addr 1 kx310 read") << no << false << 2 << no << no << 0;
+        QTest::newRow("unknown model") << args("--addr 1 kx999 read") << no << false << 2 << no << no << 0;
+        QTest::newRow("unknown command") << args("--addr 3 mz21 blink") << no << false << 2 << no << no << 0;
+        QTest::newRow("kx310 has no set-address") << args("--addr 1 kx310 set-address 4") << no << false << 2 << no
+                                                  << no << 0;
+        QTest::newRow("no port") << QStringList{"--json", "--addr", "1", "kx310", "read"} << no << false << 2 << no
+                                 << no << 0;
+        QTest::newRow("baud not a number") << args("--baud fast --addr 1 kx310 read") << no << false << 2 << no << no
+                                           << 0;
+        QTest::newRow("set-address without a number") << args("--addr 3 mz21 set-address five") << no << false << 2
+                                                       << no << no << 0;
+        QTest::newRow("mz21 set-baud to a rate it lacks") << args("--addr 3 mz21 set-baud 1200") << no << false << 2
+                                                          << no << no << 0;
+        QTest::newRow("mz21 search at a rate it lacks") << args("mz21 search --rates 1200") << no << false << 2 << no
+                                                        << no << 0;
+
+        QTest::newRow("mz21 set-address 256") << args("--baud 4800 --addr 3 mz21 set-address 256") << no << false
+                                              << 2 << "refused" << range << 0;
+        QTest::newRow("mz21 set-address -1") << args("--baud 4800 --addr 3 mz21 set-address -1") << no << false << 2
+                                             << "refused" << range << 0;
+        QTest::newRow("mz21 set-address from address 256")
+            << args("--baud 4800 --addr 256 mz21 set-address 5") << no << false << 2 << "refused" << range << 0;
+        QTest::newRow("mz44 read at address 300") << args("--addr 300 mz44 read") << no << false << 2 << "refused"
+                                                  << range << 0;
+        QTest::newRow("mz44 watch at address 300") << args("--addr 300 mz44 read --watch") << no << false << 2
+                                                   << "refused" << range << 0;
+        QTest::newRow("mz44 set-address 256") << args("--addr 2 mz44 set-address 256") << no << false << 2
+                                              << "refused" << range << 0;
+        QTest::newRow("mz44 set-baud at address 300")
+            << args("--addr 300 mz44 set-baud 9600") << no << false << 2 << "refused"
+            << "地址范围是0~255之间的整数，请重新输入!" << 0;
+
+        const QStringList missing{"--json", "--port", "/nonexistent/ttyVLM0"};
+        QTest::newRow("no such port, read") << missing + QStringList{"--addr", "1", "kx310", "read"} << no << false
+                                            << 3 << "failed" << portMsg << 0;
+        QTest::newRow("no such port, watch") << missing + QStringList{"--addr", "1", "kx310", "read", "--watch"} << no
+                                             << false << 3 << "failed" << portMsg << 0;
+        QTest::newRow("no such port, set-address") << missing + QStringList{"--addr", "3", "mz21", "set-address", "4"}
+                                                   << no << false << 3 << "failed" << portMsg << 0;
+        QTest::newRow("no such port, search") << missing + QStringList{"mz21", "search"} << no << false << 3
+                                              << "failed" << portMsg << 0;
+        QTest::newRow("port held by another") << args("--addr 1 kx310 read") << no << true << 3 << "failed"
+                                              << portMsg << 0;
+    }
+
+    void exitCodes()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, fault);
+        QFETCH(bool, holdPort);
+        QFETCH(int, exitCode);
+        QFETCH(QString, status);
+        QFETCH(QString, message);
+        QFETCH(int, frames);
+
+        SimFixture sim({{"kx310", 1, 9600}, {"mz21", 3, 4800}, {"mz44", 2, 9600}});
+        QVERIFY(sim.ok());
+        QString error;
+        if (!fault.isEmpty())
+            QVERIFY2(addFaultSpec(sim.bus, fault, &error), qPrintable(error));
+        std::unique_ptr<vlm::ComPort> holder;
+        if (holdPort) {
+            holder = OpenComPort(sim.port(), 9600);
+            QVERIFY(holder);
+        }
+
+        const CtlRun r = runCtl(withPort(args, sim.port()));
+        QVERIFY2(r.finished && r.exitStatus == QProcess::NormalExit, qPrintable(describe(r)));
+        QVERIFY2(r.exitCode == exitCode, qPrintable(describe(r)));
+        if (status.isEmpty()) {
+            // A usage error: nothing for a machine on stdout, the reason and usage on stderr.
+            QCOMPARE(r.out, QByteArray());
+            QVERIFY2(r.err.startsWith("vlmctl: ") || r.err.startsWith("usage: "), qPrintable(describe(r)));
+        } else {
+            QCOMPARE(r.outLines().size(), 1);
+            QString why;
+            const QJsonObject o = jsonLine(r.outLines().first(), &why);
+            QVERIFY2(!o.isEmpty(), qPrintable(why));
+            QCOMPARE(o.value("status").toString(), status);
+            QCOMPARE(o.value("message").toString(), message);
+            QVERIFY(o.value("values").isObject());
+            if (status != QLatin1String("ok"))
+                QVERIFY(o.value("values").toObject().isEmpty());
+        }
+        if (frames == 0)
+            QCOMPARE(sim.bus.waitForFrames(1, 100), 0);
+        else if (frames > 0)
+            QCOMPARE(sim.bus.waitForFrames(frames + 1, 100), frames);
+    }
+
+    // Without --json: results on stdout, failures on stderr, so a pipe sees only readings.
+    void plainText_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+
+        QTest::newRow("kx310 reading") << QStringList{"--port", "@PORT", "--addr", "1", "kx310", "read"} << 0
+                                       << QByteArray("temperature=-0.5 humidity=60.0\n") << QByteArray();
+        QTest::newRow("mz21 set-address") << QStringList{"--port", "@PORT", "--baud", "4800", "--addr", "3", "mz21",
+                                                         "set-address", "4"}
+                                          << 0 << QByteArray("设置地址成功！\n") << QByteArray();
+        QTest::newRow("mz21 silent") << QStringList{"--port", "@PORT", "--baud", "4800", "--addr", "9", "mz21", "read"}
+                                     << 1 << QByteArray() << QByteArray("failed 读数据失败！\n");
+        QTest::newRow("mz21 refused") << QStringList{"--port", "@PORT", "--baud", "4800", "--addr", "3", "mz21",
+                                                     "set-address", "300"}
+                                      << 2 << QByteArray()
+                                      << QByteArray("refused 地址范围为0~255，请重新输入!!!\n");
+        QTest::newRow("no such port") << QStringList{"--port", "/nonexistent/ttyVLM0", "--addr", "1", "kx310", "read"}
+                                      << 3 << QByteArray() << QByteArray("failed 没有发现此串口或此串口被占用\n");
+    }
+
+    void plainText()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+
+        SimFixture sim({{"kx310", 1, 9600}, {"mz21", 3, 4800}});
+        QVERIFY(sim.ok());
+        sim.bus.device<Kx310Device>("kx310", 1)->setFixed(0x8005, 0x0258);
+
+        const CtlRun r = runCtl(withPort(args, sim.port()));
+        QVERIFY2(r.finished && r.exitStatus == QProcess::NormalExit, qPrintable(describe(r)));
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(QString::fromUtf8(r.out), QString::fromUtf8(out));
+        QCOMPARE(QString::fromUtf8(r.err), QString::fromUtf8(err));
+    }
+
+    void switchRead_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("inputs");  // mz21: byte 3 << 8 | byte 4; mz44: the input word
+        QTest::addColumn<QString>("lamps");
+        QTest::addColumn<QString>("request");
+
+        QTest::newRow("mz21 B1-B6 lit") << "mz21" << 3 << 4800 << 0x3F00 << "11111100000000" << "030400020002d1e9";
+        QTest::newRow("mz21 byte 3 bits 6, 7 not shown")
+            << "mz21" << 3 << 4800 << 0xC0FF << "00000011111111" << "030400020002d1e9";
+        QTest::newRow("mz21 B1 and L7") << "mz21" << 1 << 19200 << 0x0180 << "10000000000001" << "010400020002d00b";
+        QTest::newRow("mz44 word 8001") << "mz44" << 2 << 9600 << 0x8001 << "1000000000000001" << "243032360d";
+        QTest::newRow("mz44 word 1234 at address 26")
+            << "mz44" << 26 << 115200 << 0x1234 << "0010110001001000" << "243141360d";
+        QTest::newRow("mz44 word FFFE at address 10")
+            << "mz44" << 10 << 1200 << 0xFFFE << "0111111111111111" << "243041360d";
+    }
+
+    void switchRead()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, address);
+        QFETCH(int, baud);
+        QFETCH(int, inputs);
+        QFETCH(QString, lamps);
+        QFETCH(QString, request);
+
+        SimFixture sim({{model.toLatin1().constData(), address, baud}});
+        QVERIFY(sim.ok());
+        QStringList labels;
+        if (model == QLatin1String("mz21")) {
+            sim.bus.device<Mz21Device>(model, address)->setInputs(quint8(inputs >> 8), quint8(inputs));
+            labels = mz21Labels();
+        } else {
+            sim.bus.device<Mz44Device>(model, address)->setInputWord(quint16(inputs));
+            labels = mz44Labels();
+        }
+
+        const CtlRun r = runCtl({"--json", "--port", sim.port(), "--baud", QString::number(baud), "--addr",
+                                 QString::number(address), model, "read"});
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(describe(r)));
+        QCOMPARE(r.outLines().size(), 1);
+        const QJsonObject o = jsonLine(r.outLines().first());
+        QCOMPARE(o.value("status").toString(), QStringLiteral("ok"));
+        const QJsonObject values = o.value("values").toObject();
+        QCOMPARE(values.keys().size(), labels.size());
+        QCOMPARE(lampString(values, labels), lamps);
+        QCOMPARE(sim.framesHex(), QStringList{request});
+    }
+
+    // Each setting goes out as the exact frames, and the device then answers with its new
+    // address or rate.
+    void switchSet_data()
+    {
+        QTest::addColumn<QString>("device");  // MODEL:ADDRESS:BAUD
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("frames");
+        QTest::addColumn<int>("lineBaud");  // the rate every frame went out at
+        QTest::addColumn<QStringList>("readBack");  // a read that must now succeed
+
+        QTest::newRow("mz21 set-address 7")
+            << "mz21:1:9600" << QStringList{"--baud", "9600", "--addr", "1", "mz21", "set-address", "7"}
+            << "设置地址成功！" << QStringList{"01056d2c727b742c", "0103000000070408"} << 9600
+            << QStringList{"--baud", "9600", "--addr", "7", "mz21", "read"};
+        QTest::newRow("mz21 set-baud 19200")
+            << "mz21:1:9600" << QStringList{"--baud", "9600", "--addr", "1", "mz21", "set-baud", "19200"}
+            << "设置波特率成功！" << QStringList{"01056d2c727b742c", "010300014b0022fa"} << 9600
+            << QStringList{"--baud", "19200", "--addr", "1", "mz21", "read"};
+        QTest::newRow("mz44 set-address 26")
+            << "mz44:2:9600" << QStringList{"--addr", "2", "mz44", "set-address", "26"} << "设置新地址成功"
+            << QStringList{"25303231413430303630300d"} << 9600
+            << QStringList{"--baud", "9600", "--addr", "26", "mz44", "read"};
+        // Whatever --baud says, the rate command goes out at 9600.
+        QTest::newRow("mz44 set-baud 115200")
+            << "mz44:2:4800" << QStringList{"--baud", "4800", "--addr", "2", "mz44", "set-baud", "115200"}
+            << "设置新波特率成功" << QStringList{"25303030323430304130300d"} << 9600
+            << QStringList{"--baud", "115200", "--addr", "2", "mz44", "read"};
+    }
+
+    void switchSet()
+    {
+        QFETCH(QString, device);
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        QFETCH(QStringList, frames);
+        QFETCH(int, lineBaud);
+        QFETCH(QStringList, readBack);
+
+        auto sim = emptyBus();
+        QString error;
+        QVERIFY(sim->ok());
+        QVERIFY2(addDevices(sim->bus, {device}, &error), qPrintable(error));
+
+        const CtlRun r = runCtl(QStringList{"--json", "--port", sim->port()} + args);
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(describe(r)));
+        const QJsonObject o = jsonLine(r.outLines().value(0));
+        QCOMPARE(o.value("status").toString(), QStringLiteral("ok"));
+        QCOMPARE(o.value("message").toString(), message);
+        QCOMPARE(sim->framesHex(), frames);
+        QCOMPARE(frameBauds(sim->bus), QList<int>(frames.size(), lineBaud));
+
+        const CtlRun again = runCtl(QStringList{"--json", "--port", sim->port()} + readBack);
+        QVERIFY2(again.exitCode == 0, qPrintable(describe(again)));
+        QCOMPARE(jsonLine(again.outLines().value(0)).value("status").toString(), QStringLiteral("ok"));
+    }
+
+    void searchFinds_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("baud");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("progress");
+
+        QTest::newRow("mz21 at 1, 2400 only") << "mz21:1:2400" << QStringList{"mz21", "search", "--rates", "2400"}
+                                              << "2400" << "1" << QStringList{"正在搜索波特率2400地址0"};
+        // Address-major: every rate is tried at address 0 first, in ascending order.
+        QTest::newRow("mz21 at 0, 19200, all rates")
+            << "mz21:0:19200" << QStringList{"mz21", "search"} << "19200" << "0"
+            << QStringList{"正在搜索波特率2400地址0", "正在搜索波特率4800地址0", "正在搜索波特率9600地址0"};
+        QTest::newRow("mz44 at 2, 4800") << "mz44:2:4800" << QStringList{"mz44", "search", "--rates", "9600,4800"}
+                                         << "4800" << "2"
+                                         << QStringList{"正在搜索波特率4800地址0", "正在搜索波特率9600地址0",
+                                                        "正在搜索波特率4800地址1", "正在搜索波特率9600地址1"};
+    }
+
+    void searchFinds()
+    {
+        QFETCH(QString, device);
+        QFETCH(QStringList, args);
+        QFETCH(QString, baud);
+        QFETCH(QString, address);
+        QFETCH(QStringList, progress);
+
+        auto sim = emptyBus();
+        QString error;
+        QVERIFY(sim->ok());
+        QVERIFY2(addDevices(sim->bus, {device}, &error), qPrintable(error));
+
+        // With --json the progress goes to stderr: stdout carries the one result.
+        const CtlRun r = runCtl(QStringList{"--json", "--port", sim->port()} + args);
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(describe(r)));
+        QCOMPARE(r.outLines().size(), 1);
+        const QJsonObject o = jsonLine(r.outLines().first());
+        QCOMPARE(o.value("status").toString(), QStringLiteral("ok"));
+        QCOMPARE(o.value("message").toString(), QStringLiteral("产品参数为：波特率%1地址%2").arg(baud, address));
+        QCOMPARE(compact(o.value("values").toObject()),
+                 QStringLiteral(R"({"address":"%1","baud":"%2"})").arg(address, baud));
+        QCOMPARE(r.errLines(), progress);
+
+        // Without --json the progress is the output itself, the result last.
+        auto again = emptyBus();
+        QVERIFY(again->ok());
+        QVERIFY2(addDevices(again->bus, {device}, &error), qPrintable(error));
+        const CtlRun plain = runCtl(QStringList{"--port", again->port()} + args);
+        QVERIFY2(plain.exitCode == 0, qPrintable(describe(plain)));
+        QCOMPARE(plain.outLines(),
+                 progress
+                     + QStringList{QStringLiteral("产品参数为：波特率%1地址%2 baud=%1 address=%2").arg(baud, address)});
+        QCOMPARE(plain.err, QByteArray());
+    }
+
+    // A silent bus costs the probe time-out 256 times; a bus where every address answers
+    // with a wrong check runs through all of them at once and must still find nothing.
+    void searchFindsNothing()
+    {
+        auto sim = emptyBus();
+        QVERIFY(sim->ok());
+        for (int a = 0; a <= 255; ++a) {
+            QVERIFY(sim->bus.addDevice("mz21", a, 19200));
+            QVERIFY(sim->bus.addFault("mz21", a, Fault{FaultKind::WrongCheck}));
+        }
+
+        QElapsedTimer t;
+        t.start();
+        const CtlRun r = runCtl({"--json", "--port", sim->port(), "mz21", "search", "--rates", "19200"}, 60000);
+        QVERIFY2(r.finished && r.exitStatus == QProcess::NormalExit, qPrintable(describe(r)));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.outLines().size(), 1);
+        const QJsonObject o = jsonLine(r.outLines().first());
+        QCOMPARE(o.value("status").toString(), QStringLiteral("failed"));
+        QCOMPARE(o.value("message").toString(), QStringLiteral("未搜索到参数,请检查接线!!!"));
+        QVERIFY(o.value("values").toObject().isEmpty());
+        const QStringList progress = r.errLines();
+        QCOMPARE(progress.size(), 256);
+        QCOMPARE(progress.first(), QStringLiteral("正在搜索波特率19200地址0"));
+        QCOMPARE(progress.last(), QStringLiteral("正在搜索波特率19200地址255"));
+        QCOMPARE(sim->framesHex().size(), 256);
+        qDebug("full search over one rate took %lld ms", qint64(t.elapsed()));
+    }
+
+    // Interrupted while a probe waits: that probe ends, no further frame goes out, and
+    // the result says the search was stopped.
+    void searchStopped_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+
+    void searchStopped()
+    {
+        QFETCH(int, signal);
+
+        auto sim = emptyBus();
+        QVERIFY(sim->ok());
+        QProcess p;
+        p.start(ctlPath(), {"--json", "--port", sim->port(), "mz21", "search"});
+        QVERIFY(p.waitForStarted());
+        // The second probe has just gone out and waits for its 300 ms.
+        QCOMPARE(sim->bus.waitForFrames(2, 5000), 2);
+        ::kill(pid_t(p.processId()), signal);
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+
+        const QStringList out = CtlRun::lines(p.readAllStandardOutput());
+        QCOMPARE(out.size(), 1);
+        const QJsonObject o = jsonLine(out.first());
+        QCOMPARE(o.value("status").toString(), QStringLiteral("failed"));
+        QCOMPARE(o.value("message").toString(), QStringLiteral("已经停止搜索参数"));
+        QCOMPARE(CtlRun::lines(p.readAllStandardError()),
+                 (QStringList{"正在搜索波特率2400地址0", "正在搜索波特率4800地址0"}));
+        QCOMPARE(sim->bus.waitForFrames(3, 400), 2);
+    }
+
+    void watch_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("answers");
+
+        QTest::newRow("kx310, SIGINT") << "kx310:1:9600" << QStringList{"--addr", "1", "kx310", "read"} << SIGINT
+                                       << true;
+        QTest::newRow("kx310v63, SIGTERM") << "kx310v63:1:9600" << QStringList{"--addr", "1", "kx310v63", "read"}
+                                           << SIGTERM << true;
+        QTest::newRow("mz21, SIGINT") << "mz21:5:9600" << QStringList{"--addr", "5", "mz21", "read"} << SIGINT
+                                      << true;
+        QTest::newRow("mz44, SIGTERM") << "mz44:5:9600" << QStringList{"--addr", "5", "mz44", "read"} << SIGTERM
+                                       << true;
+        QTest::newRow("kx310 silent, SIGINT") << "kx310:1:9600" << QStringList{"--addr", "2", "kx310", "read"}
+                                              << SIGINT << false;
+    }
+
+    void watch()
+    {
+        QFETCH(QString, device);
+        QFETCH(QStringList, args);
+        QFETCH(int, signal);
+        QFETCH(bool, answers);
+
+        auto sim = emptyBus();
+        QString error;
+        QVERIFY(sim->ok());
+        QVERIFY2(addDevices(sim->bus, {device}, &error), qPrintable(error));
+
+        QProcess p;
+        QElapsedTimer t;
+        t.start();
+        p.start(ctlPath(), QStringList{"--json", "--port", sim->port(), "--watch", "--period", "100"} + args);
+        QVERIFY(p.waitForStarted());
+        // The first result shows the loop (and its signal handling) is running.
+        QVERIFY(QTest::qWaitFor([&] { return p.canReadLine(); }, 5000));
+        QTest::qWait(1000);
+        const qint64 ran = t.elapsed();
+        if (signal == SIGTERM)
+            p.terminate();
+        else
+            ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), answers ? 0 : 1);
+
+        const QStringList lines = CtlRun::lines(p.readAllStandardOutput());
+        // One result per period: no busy loop, no stall.
+        QVERIFY2(lines.size() >= (answers ? 5 : 2), qPrintable(QString::number(lines.size())));
+        QVERIFY2(lines.size() <= ran / 100 + 2, qPrintable(QString::number(lines.size())));
+        for (int i = 0; i < lines.size(); ++i) {
+            QString why;
+            const QJsonObject o = jsonLine(lines[i], &why);
+            QVERIFY2(!o.isEmpty(), qPrintable(why));
+            QCOMPARE(o.value("status").toString(), answers ? QStringLiteral("ok") : QStringLiteral("failed"));
+            QCOMPARE(o.value("good").toInt(-1), answers ? i + 1 : 0);
+            QCOMPARE(o.value("failed").toInt(-1), answers ? 0 : i + 1);
+            QCOMPARE(o.value("values").toObject().isEmpty(), !answers);
+        }
+    }
+
+    void ports()
+    {
+        const CtlRun r = runCtl({"ports"});
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(describe(r)));
+        QCOMPARE(r.err, QByteArray());
+    }
+
+    // The separate simulator program, as a technician's script would use the pair.
+    void withVlmsim_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("healthy") << QStringList{"mz44:5:19200"} << 0 << "ok" << QString();
+        QTest::newRow("short replies") << QStringList{"mz44:5:19200", "--fault", "mz44:5:short"} << 1 << "failed"
+                                       << "读数据错误";
+    }
+
+    void withVlmsim()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(int, exitCode);
+        QFETCH(QString, status);
+        QFETCH(QString, message);
+
+        QProcess sim;
+        sim.start(simPath(), simArgs);
+        QVERIFY(sim.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return sim.canReadLine(); }, 5000));
+        const QString first = QString::fromLocal8Bit(sim.readLine()).trimmed();
+        QVERIFY2(first.startsWith(QLatin1String("PORT /")), qPrintable(first));
+        const QString port = first.mid(5);
+
+        const CtlRun r = runCtl({"--json", "--port", port, "--baud", "19200", "--addr", "5", "mz44", "read"});
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(5000));
+        QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(sim.exitCode(), 0);
+
+        QVERIFY2(r.finished && r.exitCode == exitCode, qPrintable(describe(r)));
+        const QJsonObject o = jsonLine(r.outLines().value(0));
+        QCOMPARE(o.value("status").toString(), status);
+        QCOMPARE(o.value("message").toString(), message);
+        QCOMPARE(o.value("values").toObject().size(), exitCode == 0 ? 16 : 0);
+    }
+};
+
+QTEST_MAIN(TestVlmctl)
+#include "tst_vlmctl.moc"

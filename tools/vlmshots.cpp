@@ -1,0 +1,103 @@
+// Takes the README's screenshots: the main window and panels at work on the demo bus.
+// Run under a display (xvfb-run): vlmshots OUTPUT_DIR
+#include "app/maindlg.h"
+#include "app/testapp.h"
+#include "link/linkworker.h"
+#include "link/portlist.h"
+#include "sim/demobus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+void pause(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+template <class W>
+W *control(QDialog *panel, int id)
+{
+    return panel->findChild<W *>(QString::number(id));
+}
+
+QDialog *openPanel(CMainDlg &main, int command)
+{
+    QDialog *opened = nullptr;
+    auto c = QObject::connect(&main, &CMainDlg::panelOpened, [&](QDialog *p) { opened = p; });
+    main.commandAction(command)->trigger();
+    QObject::disconnect(c);
+    pause(300);
+    return opened;
+}
+
+bool save(QWidget *w, const QString &dir, const QString &name)
+{
+    const QString path = QDir(dir).filePath(name);
+    const bool ok = w->grab().save(path);
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication a(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+    QDir().mkpath(out);
+    auto bus = vlm::sim::startDemoBus();
+    if (!bus)
+        return 1;
+    vlm::setSimulatedBusPath(bus->portPath());
+    bool ok = true;
+    {
+        CTestApp app;
+        CMainDlg &main = *app.mainDlg();
+        main.show();
+        pause(500);
+        ok &= save(&main, out, QStringLiteral("main.png"));
+
+        // The temperature panels poll with their defaults on the demo bus.
+        struct Poll
+        {
+            int command;
+            int button;
+            const char *file;
+            const char *address;
+        };
+        for (const Poll &p : {Poll{32771, 1011, "kx310.png", "0"}, Poll{32772, 1018, "kx310v63.png", "1"},
+                              Poll{32776, 1112, "mz21.png", "7"}, Poll{32777, 1135, "mz44.png", "12"}}) {
+            QDialog *panel = openPanel(main, p.command);
+            if (!panel) {
+                ok = false;
+                continue;
+            }
+            control<QLineEdit>(panel, 1003)->setText(QString::fromLatin1(p.address));
+            if (p.command == 32776)
+                control<QComboBox>(panel, 1001)->setCurrentText(QStringLiteral("4800"));
+            if (p.command == 32777)
+                control<QComboBox>(panel, 1001)->setCurrentText(QStringLiteral("19200"));
+            control<QPushButton>(panel, p.button)->click();
+            pause(2500);
+            ok &= save(panel, out, QString::fromLatin1(p.file));
+            control<QPushButton>(panel, p.button)->click();
+            panel->close();
+        }
+        main.close();
+    }
+    vlm::LinkWorker::waitAll(3000);
+    return ok ? 0 : 1;
+}
