@@ -15,11 +15,11 @@
 namespace {
 
 const char kUsage[] =
-    "usage: vlmsim DEVICE... [--link PATH] [--timing wire|fast] [--fault SPEC]... [--log FILE]\n"
+    "usage: vlmsim DEVICE... [--link PATH] [--timing wire|fast] [--fault FAULT]... [--log FILE]\n"
     "  DEVICE    MODEL:ADDRESS:BAUD, e.g. kx310:1:9600 (models: kx310, kx310v63, mz21, mz44)\n"
     "  --link    make PATH a symbolic link to the pseudo-terminal\n"
     "  --timing  fast (default): answer at once; wire: take the line time of the bytes\n"
-    "  --fault   MODEL:ADDRESS:KIND[:SHARE[:DELAYMS]], KIND silence|wrongcheck|short|extra|delay,\n"
+    "  --fault   FAULT = MODEL:ADDRESS:KIND[:SHARE[:DELAYMS]], KIND silence|wrongcheck|short|extra|delay,\n"
     "            SHARE 0..1 of the device's frames (default 1)\n"
     "  --log     append each received frame as \"ms baud hexbytes\"\n"
     "Prints \"PORT <path>\" first, then runs until SIGINT or SIGTERM.\n";

@@ -1,6 +1,7 @@
 #include "app/aboutdlg.h"
 
-#include <QDialogButtonBox>
+#include "app/testapp.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -9,6 +10,7 @@
 
 CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent)
 {
+    CTestApp::initResources();
     setObjectName(QStringLiteral("aboutDlg"));
     setWindowTitle(tr("关于 VLM综合测试软件"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

@@ -55,7 +55,7 @@ CMainDlg::CMainDlg(QWidget *parent) : QMainWindow(parent)
     if (HMENU sysMenu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
         const QString text = tr("关于 VLM综合测试软件(&A)...");
         AppendMenuW(sysMenu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(sysMenu, MF_STRING, kAboutCommand, reinterpret_cast<const wchar_t *>(text.utf16()));
+        AppendMenuW(sysMenu, MF_STRING, UINT_PTR(kAboutCommand), reinterpret_cast<const wchar_t *>(text.utf16()));
     }
 #endif
 }
@@ -134,7 +134,7 @@ void CMainDlg::closeEvent(QCloseEvent *event)
 bool CMainDlg::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
     auto *msg = static_cast<MSG *>(message);
-    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == kAboutCommand) {
+    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == WPARAM(kAboutCommand)) {
         showAbout();
         *result = 0;
         return true;

@@ -19,9 +19,17 @@ void CTestApp::initResources()
 
 void CTestApp::applyFont()
 {
-    const QString family = QStringLiteral("WenQuanYi Micro Hei");
-    if (QFontDatabase::families().contains(family))
-        QApplication::setFont(QFont(family, 9));
+    // The CJK font draws "℃" as a blank: Latin text and symbols come from DejaVu Sans,
+    // which lacks Chinese, so Chinese falls through to the CJK font.
+    const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
+    const QString latin = QStringLiteral("DejaVu Sans");
+    const QStringList known = QFontDatabase::families();
+    if (!known.contains(cjk))
+        return;
+    QFont font(cjk, 9);
+    if (known.contains(latin))
+        font.setFamilies({latin, cjk});
+    QApplication::setFont(font);
 }
 
 CTestApp::CTestApp()

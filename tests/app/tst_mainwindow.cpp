@@ -254,7 +254,10 @@ void TestMainWindow::closingMainWindowEndsRunWithPanelsOpen()
     CTestApp app;
     QCOMPARE(QCoreApplication::applicationName(), QString("vlmtool"));
     if (QFontDatabase::families().contains("WenQuanYi Micro Hei"))
-        QCOMPARE(QApplication::font().family(), QString("WenQuanYi Micro Hei"));
+        QVERIFY(QApplication::font().families().contains("WenQuanYi Micro Hei"));
+    // The CJK font's own "℃" is blank; the degree sign must come from a font that has it.
+    if (QFontDatabase::families().contains("DejaVu Sans"))
+        QCOMPARE(QApplication::font().families().first(), QString("DejaVu Sans"));
 
     QPointer<CMainDlg> main = app.mainDlg();
     QPointer<QDialog> panel;

@@ -44,6 +44,13 @@ class TestSwitchPanels : public QObject
             return QStringLiteral("<no message>");
         return prompts.last();
     }
+    // True when the lamp shows the picture of that icon.
+    static bool shows(const PanelDriver &d, int id, int icon)
+    {
+        const auto argb = [](const QImage &i) { return i.convertToFormat(QImage::Format_ARGB32); };
+        const QImage expected(QString(":/res/icons/%1.png").arg(icon));
+        return !expected.isNull() && argb(d.find<QLabel>(id)->pixmap().toImage()) == argb(expected);
+    }
     QString lamps(const PanelDriver &d, int first, int n)
     {
         QString s;
@@ -91,6 +98,9 @@ private slots:
         d.click(Mz21ReadOnce);
         QVERIFY(waitFor([&] { return d.lit(B1); }, 3000));
         QCOMPARE(lamps(d, B1, 14), QString("11111100000000"));
+        // What is seen: the green lamp for a set bit, the unlit one for a clear bit.
+        QVERIFY(shows(d, B1, 156));
+        QVERIFY(shows(d, L0, 150));
         QCOMPARE(sim->framesHex(), QStringList{"ff0400020002c5d5"});
         QCOMPARE(d.text(Good), QString("0"));  // read once leaves the counts alone
         QVERIFY(prompts.messages.isEmpty());
@@ -226,6 +236,8 @@ private slots:
         d.click(Mz44ReadOnce);
         QVERIFY(waitFor([&] { return !d.lit(DI0 + 1); }, 3000));
         QCOMPARE(lamps(d, DI0, 16), QString("1000000000000001"));
+        QVERIFY(shows(d, DI0, 151));
+        QVERIFY(shows(d, DI0 + 1, 150));
         QCOMPARE(sim->bus.frameLog().first().bytes, QByteArray("$0A6\r"));
         QVERIFY(prompts.messages.isEmpty());
     }

@@ -1,5 +1,7 @@
 #include "panels/switch/lamps.h"
 
+#include "app/testapp.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -8,10 +10,11 @@ namespace vlm {
 
 LampGroup::LampGroup(const QStringList &labels, int firstId, int litIcon, bool startLit, const QList<int> &rows,
                      QWidget *parent)
-    : QGroupBox(parent),
-      m_unlit(QStringLiteral(":/res/icons/150.png")),
-      m_lit(QStringLiteral(":/res/icons/%1.png").arg(litIcon))
+    : QGroupBox(parent)
 {
+    CTestApp::initResources();
+    m_unlit.load(QStringLiteral(":/res/icons/150.png"));
+    m_lit.load(QStringLiteral(":/res/icons/%1.png").arg(litIcon));
     auto *grid = new QGridLayout(this);
     int row = 0, column = 0;
     for (int i = 0; i < labels.size(); ++i) {
