@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
             const char *file;
             const char *address;
         };
-        for (const Poll &p : {Poll{32771, 1011, "kx310.png", "0"}, Poll{32772, 1018, "kx310v63.png", "1"},
+        for (const Poll &p : {Poll{32771, 1011, "kx310.png", "0"}, Poll{32772, 1018, "kx310v63.png", "0"},
                               Poll{32776, 1112, "mz21.png", "7"}, Poll{32777, 1135, "mz44.png", "12"}}) {
             QDialog *panel = openPanel(main, p.command);
             if (!panel) {

@@ -6,8 +6,11 @@ std::unique_ptr<SimBus> startDemoBus(const QString &linkPath)
 {
     auto bus = std::make_unique<SimBus>();
     bus->setTiming(Timing::Wire);
+    // Both sensors answer their own panel's defaults (address 0, 9600): the V63.1 leaves
+    // the plain two-register read to the KX310.
     bus->addDevice(QStringLiteral("kx310"), 0, 9600);
-    bus->addDevice(QStringLiteral("kx310v63"), 1, 9600);
+    if (auto *v63 = dynamic_cast<Kx310Device *>(bus->addDevice(QStringLiteral("kx310v63"), 0, 9600)))
+        v63->setMinimumRead(3);
     bus->addDevice(QStringLiteral("mz21"), 7, 4800);
     bus->addDevice(QStringLiteral("mz44"), 12, 19200);
     if (!bus->start(linkPath))

@@ -78,6 +78,12 @@ QList<quint16> Kx310Device::registersLocked() const
     return {proto::signMagnitude(temp, 0.1), quint16(std::lround(hum * 10))};
 }
 
+void Kx310Device::setMinimumRead(int registers)
+{
+    std::lock_guard lock(m_mutex);
+    m_minimumRead = std::max(1, registers);
+}
+
 int Kx310Device::frameLength(const uchar *data, int size) const
 {
     return proto::modbusFrameLength(data, size, 8);
@@ -97,7 +103,7 @@ std::optional<SimReply> Kx310Device::answer(const QByteArray &frame, int lineBau
     const int count = uchar(frame.at(4)) << 8 | uchar(frame.at(5));
     std::lock_guard lock(m_mutex);
     // Reads beyond the register map go unanswered.
-    if (count < 1 || start + count > m_registerCount)
+    if (count < m_minimumRead || start + count > m_registerCount)
         return std::nullopt;
     const QList<quint16> regs = registersLocked();
     QByteArray reply;

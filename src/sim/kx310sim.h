@@ -18,6 +18,9 @@ public:
 
     // Register contents as the next reply would carry them.
     QList<quint16> registers() const;
+    // Leaves unanswered the reads of fewer registers than this (the demo bus puts a V63.1
+    // beside a plain KX310 at one address; each answers only its own panel's read).
+    void setMinimumRead(int registers);
 
     int frameLength(const uchar *data, int size) const override;
     bool isAddressedTo(const QByteArray &frame, int lineBaud) const override;
@@ -38,6 +41,7 @@ protected:
 private:
     const int m_registerCount;
     int m_replyAddress = -1;
+    int m_minimumRead = 1;
     double m_phase = 0;
 };
 
