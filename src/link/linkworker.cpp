@@ -3,13 +3,29 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QSet>
+#include <QCoreApplication>
 #include <QThread>
 
 namespace vlm {
 
 namespace {
 QMutex g_threadsMutex;
-QSet<QThread *> g_threads;
+QSet<QThread *> g_threads;  // every worker thread object not yet deleted
+
+// At program end: threads whose deletion was still queued are waited for and deleted.
+void reapThreads()
+{
+    LinkWorker::waitAll(3000);
+    QList<QThread *> left;
+    {
+        QMutexLocker lock(&g_threadsMutex);
+        left = g_threads.values();
+        g_threads.clear();
+    }
+    for (QThread *t : left)
+        if (t->isFinished())
+            delete t;
+}
 }  // namespace
 
 bool LinkSession::open(const QString &name, int baud)
@@ -28,12 +44,14 @@ LinkWorker::LinkWorker(QObject *owner)
     m_inThread->moveToThread(m_thread);
     QObject::connect(m_thread, &QThread::finished, m_inThread, &QObject::deleteLater);
     QThread *thread = m_thread;
-    QObject::connect(m_thread, &QThread::finished, m_thread, [thread]() {
+    QObject::connect(m_thread, &QObject::destroyed, [thread]() {
         QMutexLocker lock(&g_threadsMutex);
         g_threads.remove(thread);
-    }, Qt::DirectConnection);
+    });
     {
         QMutexLocker lock(&g_threadsMutex);
+        static const bool reaper = (qAddPostRoutine(reapThreads), true);
+        (void)reaper;
         g_threads.insert(m_thread);
     }
     m_thread->start();
@@ -68,20 +86,16 @@ void LinkWorker::closePort()
 
 void LinkWorker::waitAll(int timeoutMs)
 {
+    // Only the owner's thread deletes thread objects, so the list stays valid here.
     QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        QThread *t = nullptr;
-        {
-            QMutexLocker lock(&g_threadsMutex);
-            if (g_threads.isEmpty())
-                return;
-            t = *g_threads.begin();
-        }
+    QList<QThread *> threads;
+    {
+        QMutexLocker lock(&g_threadsMutex);
+        threads = g_threads.values();
+    }
+    for (QThread *t : threads)
         if (!t->wait(deadline))
             return;
-        QMutexLocker lock(&g_threadsMutex);
-        g_threads.remove(t);
-    }
 }
 
 }  // namespace vlm
