@@ -24,7 +24,7 @@ Kx310Device::Kx310Device(int address, int baud)
 }
 
 Kx310Device::Kx310Device(const QString &model, int address, int baud, int registerCount)
-    : SimDevice(model, address, baud), m_registerCount(registerCount),
+    : ModbusSimDevice(model, address, baud), m_registerCount(registerCount),
       m_phase(7.3 * (address & 0xFF))  // two sensors on one bus do not read alike
 {
 }
@@ -82,16 +82,6 @@ void Kx310Device::setMinimumRead(int registers)
 {
     std::lock_guard lock(m_mutex);
     m_minimumRead = std::max(1, registers);
-}
-
-int Kx310Device::frameLength(const uchar *data, int size) const
-{
-    return proto::modbusFrameLength(data, size, 8);
-}
-
-bool Kx310Device::isAddressedTo(const QByteArray &frame, int lineBaud) const
-{
-    return !frame.isEmpty() && uchar(frame.at(0)) == address() && lineBaud == baud();
 }
 
 std::optional<SimReply> Kx310Device::answer(const QByteArray &frame, int lineBaud)

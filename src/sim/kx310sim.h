@@ -5,7 +5,7 @@ namespace vlm::sim {
 
 // KX310 temperature and humidity sensor: Modbus input registers 0 (temperature,
 // sign-magnitude 0.1 degC) and 1 (humidity, 0.1 %RH), read with function 04.
-class Kx310Device : public SimDevice
+class Kx310Device : public ModbusSimDevice
 {
 public:
     Kx310Device(int address, int baud);
@@ -22,8 +22,6 @@ public:
     // beside a plain KX310 at one address; each answers only its own panel's read).
     void setMinimumRead(int registers);
 
-    int frameLength(const uchar *data, int size) const override;
-    bool isAddressedTo(const QByteArray &frame, int lineBaud) const override;
     std::optional<SimReply> answer(const QByteArray &frame, int lineBaud) override;
 
 protected:

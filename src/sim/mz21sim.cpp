@@ -5,7 +5,7 @@
 namespace vlm::sim {
 
 Mz21Device::Mz21Device(int address, int baud)
-    : SimDevice(QStringLiteral("mz21"), address, baud), m_phase(37 * (address & 0xFF))
+    : ModbusSimDevice(QStringLiteral("mz21"), address, baud), m_phase(37 * (address & 0xFF))
 {
 }
 
@@ -48,16 +48,6 @@ QPair<quint8, quint8> Mz21Device::inputsLocked() const
     const long long step = std::llround(std::floor(secondsAlive() / 2.0)) + m_phase;
     const unsigned gray = unsigned(step ^ (step >> 1)) & 0x3FFF;
     return {quint8(gray & 0x3F), quint8(gray >> 6)};
-}
-
-int Mz21Device::frameLength(const uchar *data, int size) const
-{
-    return proto::modbusFrameLength(data, size, 8);
-}
-
-bool Mz21Device::isAddressedTo(const QByteArray &frame, int lineBaud) const
-{
-    return !frame.isEmpty() && uchar(frame.at(0)) == address() && lineBaud == baud();
 }
 
 std::optional<SimReply> Mz21Device::answer(const QByteArray &frame, int lineBaud)

@@ -5,7 +5,7 @@ namespace vlm::sim {
 
 // MZ21 switch-input collector: 14 inputs read as two bytes, address and baud rate
 // written after a write-enable frame, all in 8-byte Modbus-framed requests.
-class Mz21Device : public SimDevice
+class Mz21Device : public ModbusSimDevice
 {
 public:
     Mz21Device(int address, int baud);
@@ -20,8 +20,6 @@ public:
 
     static bool isSupportedBaud(int baud);
 
-    int frameLength(const uchar *data, int size) const override;
-    bool isAddressedTo(const QByteArray &frame, int lineBaud) const override;
     std::optional<SimReply> answer(const QByteArray &frame, int lineBaud) override;
 
 private:

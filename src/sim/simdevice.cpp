@@ -91,6 +91,16 @@ std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int b
     return nullptr;
 }
 
+int ModbusSimDevice::frameLength(const uchar *data, int size) const
+{
+    return proto::modbusFrameLength(data, size, 8);
+}
+
+bool ModbusSimDevice::isAddressedTo(const QByteArray &frame, int lineBaud) const
+{
+    return !frame.isEmpty() && uchar(frame.at(0)) == address() && lineBaud == baud();
+}
+
 namespace proto {
 
 int modbusFrameLength(const uchar *data, int size, int length)
@@ -141,19 +151,7 @@ int hexPair(const QByteArray &text, int at)
 {
     if (at < 0 || at + 2 > text.size())
         return -1;
-    int value = 0;
-    for (int i = at; i < at + 2; ++i) {
-        const char c = text.at(i);
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return -1;
-        value = value * 16 + digit;
-    }
-    return value;
+    return HexPairToByte(QString::fromLatin1(text.mid(at, 2)));
 }
 
 }  // namespace proto

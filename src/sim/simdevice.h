@@ -75,6 +75,18 @@ private:
     const std::chrono::steady_clock::time_point m_born;
 };
 
+// A device that takes 8-byte Modbus requests with a good CRC, addressed by their first
+// byte, at its own rate.
+class ModbusSimDevice : public SimDevice
+{
+public:
+    int frameLength(const uchar *data, int size) const override;
+    bool isAddressedTo(const QByteArray &frame, int lineBaud) const override;
+
+protected:
+    using SimDevice::SimDevice;
+};
+
 // Creates a device of a known model ("kx310", "kx310v63", "mz21", "mz44"); nullptr for an
 // unknown model.
 std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int baud);
