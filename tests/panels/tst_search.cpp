@@ -1,9 +1,12 @@
 // The parameter search of the switch-collector panels against the simulator.
+#include "devices/mz44.h"
+#include "link/paramsearch.h"
 #include "panels/switch/switchpanel.h"
 #include "support/paneldriver.h"
 #include "support/promptrecorder.h"
 #include "support/simfixture.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <memory>
 
@@ -180,6 +183,27 @@ private slots:
         QVERIFY(waitFor([&] { return d.text(Search) == "搜索通讯参数"; }, 1000));
         for (int id : {Mz21ReadOnce, Mz21Poll, SetAddress, SetBaud, Search})
             QVERIFY(d.enabled(id));
+    }
+
+    // Silent probes cost their wait and little more (the benchmark measures the real
+    // figure; this bound holds on a loaded machine).
+    void silentProbesCostTheirWait()
+    {
+        SimFixture sim({{"mz44", 200, 9600}});
+        QVERIFY(sim.ok());
+        vlm::SearchFlag flag;
+        int probes = 0;
+        QElapsedTimer clock;
+        clock.start();
+        const auto end = vlm::runParamSearch(sim.port(), {9600}, vlm::mz44::probe, flag, [&](const vlm::SearchStep &s) {
+            if (s.kind == vlm::SearchStep::Progress && ++probes == 10)
+                flag.running = false;
+        });
+        const qint64 ms = clock.elapsed();
+        QCOMPARE(end, vlm::SearchEnd::Stopped);
+        QCOMPARE(probes, 10);
+        QVERIFY2(ms >= 10 * 200, qPrintable(QString::number(ms)));
+        QVERIFY2(ms < 10 * (200 + 60), qPrintable(QString("%1 ms for 10 probes of 200 ms").arg(ms)));
     }
 
     // Closing the panel mid-search ends the search without waiting for it.
