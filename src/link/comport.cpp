@@ -62,6 +62,9 @@ std::unique_ptr<ComPort> openPort(const QString &name, int baud)
         release(key);
         return nullptr;
     }
+    // DTR stays off, as the devices expect; a pseudo-terminal has no such line, so a
+    // refusal here is not a failure.
+    serial->setDataTerminalReady(false);
     serial->clearError();
     serial->clear(QSerialPort::AllDirections);
     return std::unique_ptr<ComPort>(new ComPort(std::move(serial), key, baud));
