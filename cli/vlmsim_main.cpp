@@ -61,10 +61,10 @@ int main(int argc, char **argv)
             if (!value(&logPath) || logPath.isEmpty())
                 return usageError(QStringLiteral("--log needs a file"));
         } else if (arg == QLatin1String("--fault")) {
-            QString spec;
-            if (!value(&spec))
+            QString text;
+            if (!value(&text))
                 return usageError(QStringLiteral("--fault needs MODEL:ADDRESS:KIND[:SHARE]"));
-            faultSpecs.append(spec);
+            faultSpecs.append(text);
         } else if (arg == QLatin1String("--timing")) {
             QString t;
             if (!value(&t))
@@ -87,11 +87,11 @@ int main(int argc, char **argv)
     vlm::sim::SimBus bus;
     bus.setTiming(timing);
     QString error;
-    for (const QString &spec : deviceSpecs)
-        if (!vlm::sim::addDeviceSpec(bus, spec, &error))
+    for (const QString &text : deviceSpecs)
+        if (!vlm::sim::addDeviceSpec(bus, text, &error))
             return usageError(error);
-    for (const QString &spec : faultSpecs)
-        if (!vlm::sim::addFaultSpec(bus, spec, &error))
+    for (const QString &text : faultSpecs)
+        if (!vlm::sim::addFaultSpec(bus, text, &error))
             return usageError(error);
 
     std::FILE *logFile = nullptr;
