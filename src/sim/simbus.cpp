@@ -579,49 +579,49 @@ void SimBus::setFrameObserver(std::function<void(const ReceivedFrame &)> observe
 
 QByteArray hexBytes(const QByteArray &bytes) { return bytes.toHex().toUpper(); }
 
-bool addDeviceSpec(SimBus &bus, const QString &spec, QString *error)
+bool addDeviceSpec(SimBus &bus, const QString &text, QString *error)
 {
     auto failWith = [error](const QString &text) {
         if (error)
             *error = text;
         return false;
     };
-    const QStringList parts = spec.split(QLatin1Char(':'));
+    const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() != 3)
-        return failWith(QStringLiteral("device \"%1\": expected MODEL:ADDRESS:BAUD").arg(spec));
+        return failWith(QStringLiteral("device \"%1\": expected MODEL:ADDRESS:BAUD").arg(text));
     const QString model = parts.at(0).trimmed().toLower();
     if (!knownModels().contains(model))
         return failWith(QStringLiteral("device \"%1\": unknown model \"%2\" (known: %3)")
-                            .arg(spec, parts.at(0), knownModels().join(QStringLiteral(", "))));
+                            .arg(text, parts.at(0), knownModels().join(QStringLiteral(", "))));
     bool okAddress = false;
     bool okBaud = false;
     const int address = parts.at(1).trimmed().toInt(&okAddress, 10);
     const int baud = parts.at(2).trimmed().toInt(&okBaud, 10);
     if (!okAddress || address < 0 || address > 255)
-        return failWith(QStringLiteral("device \"%1\": address must be 0 to 255").arg(spec));
+        return failWith(QStringLiteral("device \"%1\": address must be 0 to 255").arg(text));
     if (!okBaud || !modelSupportsBaud(model, baud))
-        return failWith(QStringLiteral("device \"%1\": baud rate not supported by %2").arg(spec, model));
+        return failWith(QStringLiteral("device \"%1\": baud rate not supported by %2").arg(text, model));
     if (!bus.addDevice(model, address, baud))
         return failWith(QStringLiteral("device \"%1\": a %2 at address %3 is already on the bus")
-                            .arg(spec, model)
+                            .arg(text, model)
                             .arg(address));
     return true;
 }
 
-bool addFaultSpec(SimBus &bus, const QString &spec, QString *error)
+bool addFaultSpec(SimBus &bus, const QString &text, QString *error)
 {
     auto failWith = [error](const QString &text) {
         if (error)
             *error = text;
         return false;
     };
-    const QStringList parts = spec.split(QLatin1Char(':'));
+    const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() < 3 || parts.size() > 5)
-        return failWith(QStringLiteral("fault \"%1\": expected MODEL:ADDRESS:KIND[:SHARE[:DELAYMS]]").arg(spec));
+        return failWith(QStringLiteral("fault \"%1\": expected MODEL:ADDRESS:KIND[:SHARE[:DELAYMS]]").arg(text));
     bool ok = false;
     const int address = parts.at(1).trimmed().toInt(&ok, 10);
     if (!ok)
-        return failWith(QStringLiteral("fault \"%1\": bad address").arg(spec));
+        return failWith(QStringLiteral("fault \"%1\": bad address").arg(text));
     const QString kind = parts.at(2).trimmed().toLower();
     Fault fault{FaultKind::Silence};
     if (kind == QLatin1String("silence"))
@@ -635,19 +635,19 @@ bool addFaultSpec(SimBus &bus, const QString &spec, QString *error)
     else if (kind == QLatin1String("delay"))
         fault.kind = FaultKind::Delay;
     else
-        return failWith(QStringLiteral("fault \"%1\": kind must be silence, wrongcheck, short, extra or delay").arg(spec));
+        return failWith(QStringLiteral("fault \"%1\": kind must be silence, wrongcheck, short, extra or delay").arg(text));
     if (parts.size() >= 4) {
         fault.share = parts.at(3).trimmed().toDouble(&ok);
         if (!ok || fault.share < 0.0 || fault.share > 1.0)
-            return failWith(QStringLiteral("fault \"%1\": share must be 0 to 1").arg(spec));
+            return failWith(QStringLiteral("fault \"%1\": share must be 0 to 1").arg(text));
     }
     if (parts.size() == 5) {
         fault.delayMs = parts.at(4).trimmed().toInt(&ok, 10);
         if (!ok || fault.delayMs < 0)
-            return failWith(QStringLiteral("fault \"%1\": bad delay").arg(spec));
+            return failWith(QStringLiteral("fault \"%1\": bad delay").arg(text));
     }
     if (!bus.addFault(parts.at(0), address, fault))
-        return failWith(QStringLiteral("fault \"%1\": no such device on the bus").arg(spec));
+        return failWith(QStringLiteral("fault \"%1\": no such device on the bus").arg(text));
     return true;
 }
 
