@@ -79,10 +79,10 @@ private:
 };
 
 // "kx310:1:9600": model, decimal address, baud rate.
-bool addDeviceSpec(SimBus &bus, const QString &spec, QString *error);
+bool addDeviceSpec(SimBus &bus, const QString &text, QString *error);
 // "MODEL:ADDR:KIND[:SHARE[:DELAYMS]]" with KIND silence|wrongcheck|short|extra|delay and
 // SHARE 0..1 (1 when left out).
-bool addFaultSpec(SimBus &bus, const QString &spec, QString *error);
+bool addFaultSpec(SimBus &bus, const QString &text, QString *error);
 
 // Bytes as contiguous upper-case hex, as the frame log file shows them.
 QByteArray hexBytes(const QByteArray &bytes);

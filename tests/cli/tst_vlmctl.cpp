@@ -227,7 +227,7 @@ private slots:
     void exitCodes_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("fault");     // a vlmsim --fault spec, or empty
+        QTest::addColumn<QString>("fault");     // a vlmsim --fault argument, or empty
         QTest::addColumn<bool>("holdPort");     // another holder has the port open
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("status");    // empty: usage error, no JSON at all
