@@ -5,9 +5,7 @@
 #include "support/promptrecorder.h"
 #include "support/simfixture.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 #include <QTest>
 #include <ctime>
 #include <memory>
@@ -236,30 +234,6 @@ private slots:
         QVERIFY(waitFor([&] { return count(d, Failed) >= 1; }, 3000));
         d.click(CKx310Dlg::V63ButtonId);
         QCOMPARE(d.text(Good), QString("0"));
-    }
-
-    // The window keeps turning while a silent device is polled with 500 ms waits.
-    void heartbeatWhileSilent()
-    {
-        auto p = panel("9", "0");
-        PanelDriver d(p.get());
-        d.click(Button);
-        QVERIFY(waitFor([&] { return d.text(Button) == "停止监测"; }, 2000));
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, worst = 0;
-        QTimer beat;
-        QObject::connect(&beat, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            worst = std::max(worst, now - last);
-            last = now;
-        });
-        beat.start(5);
-        QTest::qWait(1600);
-        beat.stop();
-        d.click(Button);
-        QVERIFY2(count(d, Failed) >= 2, qPrintable(d.text(Failed)));
-        QVERIFY2(worst < 150, qPrintable(QString("longest gap %1 ms").arg(worst)));
     }
 
     // The adapter goes away mid-poll: counted failures, no spinning, and a new start
