@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QJsonObject>
 #include <QMap>
 #include <QThread>
@@ -97,7 +98,7 @@ int usage(const QString &why)
         out(QStringLiteral("vlmctl: ") + why, stderr);
     out(QStringLiteral(
             "usage: vlmctl ports\n"
-            "       vlmctl [--json] --port P [--baud B] [--addr A] MODEL COMMAND [ARGS]\n"
+            "       vlmctl [--json] [--trace] --port P [--baud B] [--addr A] MODEL COMMAND [ARGS]\n"
             "  kx310 | kx310v63   read [--watch [--period MS]]\n"
             "  mz21 | mz44        read [--watch [--period MS]] | set-address N | set-baud B\n"
             "                     | search [--rates 2400,9600,...]\n"
@@ -262,6 +263,9 @@ int run(const QStringList &args)
             o.json = true;
         } else if (a == QLatin1String("--watch")) {
             o.watch = true;
+        } else if (a == QLatin1String("--trace")) {
+            // Every exchange's bytes and verdict on standard error.
+            QLoggingCategory::setFilterRules(QStringLiteral("vlm.traffic.debug=true"));
         } else if (a == QLatin1String("--port")) {
             if (!next(o.port))
                 return usage(QStringLiteral("--port needs a value"));

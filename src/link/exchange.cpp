@@ -3,6 +3,8 @@
 #include "link/checks.h"
 #include "link/comport.h"
 
+#include <QTime>
+
 namespace vlm {
 
 Q_LOGGING_CATEGORY(lcTraffic, "vlm.traffic", QtWarningMsg)
@@ -18,13 +20,15 @@ static const char *verdict(Outcome o)
     return "?";
 }
 
+static QString stamp() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")); }
+
 Reply exchange(ComPort &port, const Request &request)
 {
     Reply reply;
     if (request.purge)
         port.purge();
     if (!port.write(request.frame)) {
-        qCDebug(lcTraffic).noquote() << port.name() << "tx" << request.frame.toHex(' ') << "write failed";
+        qCDebug(lcTraffic).noquote() << stamp() << port.name() << "tx" << request.frame.toHex(' ') << "write failed";
         return reply;
     }
     const int queued = WaitRxBytes(port, quint16(request.replyLength), request.timeoutMs);
@@ -41,7 +45,7 @@ Reply exchange(ComPort &port, const Request &request)
         reply.outcome = Outcome::WrongCheck;
     else
         reply.outcome = Outcome::Good;
-    qCDebug(lcTraffic).noquote() << port.name() << "tx" << request.frame.toHex(' ') << "rx"
+    qCDebug(lcTraffic).noquote() << stamp() << port.name() << "tx" << request.frame.toHex(' ') << "rx"
                                  << reply.bytes.toHex(' ') << verdict(reply.outcome);
     return reply;
 }
