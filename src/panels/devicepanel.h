@@ -69,8 +69,6 @@ public:
     long long addressValue() const;
 
     bool isPolling() const { return m_state == State::Polling; }
-    bool isSearching() const { return m_state == State::Searching; }
-    bool isBusy() const { return m_state != State::Idle || m_pollInFlight; }
 
 public slots:
     void reject() override;  // Esc: the same close handling as the close box
