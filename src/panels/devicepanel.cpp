@@ -31,10 +31,7 @@ DevicePanel::DevicePanel(QWidget *owner, const QString &title)
 
 DevicePanel::~DevicePanel()
 {
-    if (m_searchFlag) {
-        m_searchFlag->running = false;
-        m_searchFlag->abandoned = true;
-    }
+    abandonSearch();
 }
 
 // ---- fields ---------------------------------------------------------------------------
@@ -386,29 +383,33 @@ void DevicePanel::handleSearchStep(int search, const SearchStep &step)
 {
     if (search != m_searchSerial)
         return;
-    const QString idle = m_search.idleCaption;
+    // A "%d ... %d" text with the step's rate and address.
+    const auto withStep = [&step](const QString &format) {
+        return QString::asprintf(format.toUtf8().constData(), step.baud, step.address);
+    };
+    // The last probe's line, or the stop when the user pressed the button meanwhile.
+    const auto showProgress = [&]() {
+        if (step.address >= 0)
+            setStatus(withStep(m_search.progressFormat));
+        if (m_searchButton->text() == m_search.idleCaption)
+            setStatus(tr("已经停止搜索参数"));
+    };
     switch (step.kind) {
     case SearchStep::Stopped:
         setStatus(tr("已经停止搜索参数"));
         break;
     case SearchStep::Progress:
-        setStatus(QString::asprintf(m_search.progressFormat.toUtf8().constData(), step.baud, step.address));
-        if (m_searchButton->text() == idle)
-            setStatus(tr("已经停止搜索参数"));
+        showProgress();
         break;
     case SearchStep::NotFound:
-        if (step.address >= 0)
-            setStatus(QString::asprintf(m_search.progressFormat.toUtf8().constData(), step.baud, step.address));
-        if (m_searchButton->text() == idle)
-            setStatus(tr("已经停止搜索参数"));
+        showProgress();
         showMessage(this, tr("未搜索到参数,请检查接线!!!"));
         setStatus(m_search.notFoundStatus);
         finishSearch();
         break;
     case SearchStep::Found:
-        setStatus(QString::asprintf(m_search.foundFormat.toUtf8().constData(), step.baud, step.address));
-        showMessage(this, QString::asprintf(tr("产品参数为：波特率%d地址%d").toUtf8().constData(), step.baud,
-                                            step.address));
+        setStatus(withStep(m_search.foundFormat));
+        showMessage(this, withStep(tr("产品参数为：波特率%d地址%d")));
         if (m_address)
             m_address->setText(QString::asprintf("%d", step.address));
         selectBaud(m_baud, step.baud);
@@ -431,13 +432,18 @@ void DevicePanel::finishSearch()
 
 // ---- closing --------------------------------------------------------------------------------
 
-void DevicePanel::shutDown()
+void DevicePanel::abandonSearch()
 {
-    stopPolling();
     if (m_searchFlag) {
         m_searchFlag->running = false;
         m_searchFlag->abandoned = true;
     }
+}
+
+void DevicePanel::shutDown()
+{
+    stopPolling();
+    abandonSearch();
     m_worker.closePort();
 }
 

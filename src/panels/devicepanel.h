@@ -129,6 +129,8 @@ private:
     void handleSearchStep(int search, const SearchStep &step);
     void finishSearch();
     void shutDown();
+    // Stops the search and tells it nobody will handle its steps any more.
+    void abandonSearch();
 
     LinkWorker m_worker;
     State m_state = State::Idle;
