@@ -1,28 +1,31 @@
-// Continuous reading on the link: KX310 reads per second against the wire limit, the CPU
-// a silent device costs while we wait for it, and how long the event loop of the
-// owner's thread can stall while its link worker waits.
+// Continuous reading as a technician runs it: KX310 panels polling through their own
+// buttons on a shared line. Reads per second against the wire limit, the CPU the whole
+// program spends while a panel polls a silent device, how busy one line stays with two
+// panels on it, and the longest stall of the window's thread with three panels polling
+// a silent line.
 
-#include "devices/kx310.h"
-#include "link/comport.h"
-#include "link/linkworker.h"
+#include "link/exchange.h"
+#include "link/line.h"
+#include "panels/temperature/kx310dlg.h"
 #include "sim/simbus.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
-#include <QObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 using namespace vlm;
 
 namespace {
 
-constexpr int kAddress = 1;        // the simulated KX310
-constexpr int kSilentAddress = 2;  // nobody there
-constexpr int kRunMs = 3000;
-constexpr double kTurnaroundS = 0.002;  // the simulator's default in Wire timing
+constexpr int kRunMs = 4000;
 constexpr int kRequestBytes = 8;
 constexpr int kReplyBytes = 9;
 
@@ -33,185 +36,178 @@ double processCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-std::unique_ptr<sim::SimBus> startBus(int baud, sim::Timing timing)
+// One KX310 read on the wire: request, reply and a 3.5-character silence before each.
+double wireSecondsPerRead(int baud)
+{
+    return double(kRequestBytes + kReplyBytes) * 10.0 / baud + 2.0 * silenceUs(baud) / 1e6;
+}
+
+// A KX310 panel set up and started the way a person does it.
+struct Panel
+{
+    std::unique_ptr<CKx310Dlg> dlg;
+    Panel(const QString &port, int baud, int address, const QString &period)
+        : dlg(std::make_unique<CKx310Dlg>(nullptr, kx310::Variant::Plain))
+    {
+        dlg->findChild<QComboBox *>(QStringLiteral("1000"))->setEditText(port);
+        auto *rates = dlg->findChild<QComboBox *>(QStringLiteral("1001"));
+        if (rates->findText(QString::number(baud)) < 0)
+            rates->addItem(QString::number(baud));
+        rates->setCurrentText(QString::number(baud));
+        dlg->findChild<QLineEdit *>(QStringLiteral("1003"))->setText(QString::number(address));
+        dlg->findChild<QLineEdit *>(QStringLiteral("1006"))->setText(period);
+        dlg->show();
+    }
+    QPushButton *button() const { return dlg->findChild<QPushButton *>(QString::number(CKx310Dlg::PlainButtonId)); }
+    void toggle() const { button()->click(); }
+    int good() const { return dlg->findChild<QLabel *>(QStringLiteral("1007"))->text().toInt(); }
+    int failed() const { return dlg->findChild<QLabel *>(QStringLiteral("1008"))->text().toInt(); }
+};
+
+void runFor(int ms)
+{
+    QTimer::singleShot(ms, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+std::unique_ptr<sim::SimBus> startBus(int baud, const QList<int> &addresses)
 {
     auto bus = std::make_unique<sim::SimBus>();
-    bus->setTiming(timing);
-    if (!bus->addDevice(QStringLiteral("kx310"), kAddress, baud) || !bus->start())
-        return nullptr;
-    return bus;
+    bus->setTiming(sim::Timing::Wire);
+    for (int a : addresses)
+        if (!bus->addDevice(QStringLiteral("kx310"), a, baud))
+            return nullptr;
+    return bus->start() ? std::move(bus) : nullptr;
 }
 
-struct Throughput
+// Reads per second of `count` panels polling at period 0, each its own device, one line.
+bool pollRate(int baud, int count, double &perSecond, int &failed)
 {
-    int baud = 0;
+    QList<int> addresses;
+    for (int i = 1; i <= count; ++i)
+        addresses.append(i);
+    auto bus = startBus(baud, addresses);
+    if (!bus)
+        return false;
+    std::vector<std::unique_ptr<Panel>> panels;
+    for (int a : addresses)
+        panels.push_back(std::make_unique<Panel>(bus->portPath(), baud, a, QStringLiteral("0")));
+    for (auto &p : panels)
+        p->toggle();
+    runFor(300);  // settle: the port opens, the first reads go out
+    int good0 = 0;
+    for (auto &p : panels)
+        good0 += p->good();
+    QElapsedTimer clock;
+    clock.start();
+    runFor(kRunMs);
     int good = 0;
-    int failed = 0;
-    double seconds = 0;
-};
-
-bool measureThroughput(int baud, Throughput &out)
-{
-    auto bus = startBus(baud, sim::Timing::Wire);
-    if (!bus)
-        return false;
-    auto port = OpenComPort(bus->portPath(), baud);
-    if (!port)
-        return false;
-    out.baud = baud;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kRunMs) {
-        if (kx310::read(*port, kx310::Variant::Plain, kAddress).ok())
-            ++out.good;
-        else
-            ++out.failed;
+    failed = 0;
+    for (auto &p : panels) {
+        good += p->good();
+        failed += p->failed();
     }
-    out.seconds = double(clock.nsecsElapsed()) / 1e9;
+    perSecond = (good - good0) / (double(clock.nsecsElapsed()) / 1e9);
+    for (auto &p : panels)
+        p->toggle();
+    panels.clear();
+    Line::shutDownAll(2000);
     return true;
 }
 
-struct SilentCpu
+// CPU of the whole process (simulator included) while one panel polls a silent address.
+bool silentCpu(const QString &period, double &cpuPercent, int &failed)
 {
-    int reads = 0;
-    double wallS = 0;
-    double cpuS = 0;
-};
-
-bool measureSilentCpu(SilentCpu &out)
-{
-    auto bus = startBus(9600, sim::Timing::Wire);
+    auto bus = startBus(9600, {1});
     if (!bus)
         return false;
-    auto port = OpenComPort(bus->portPath(), 9600);
-    if (!port)
-        return false;
-    QElapsedTimer clock;
-    clock.start();
+    Panel panel(bus->portPath(), 9600, 2, period);
+    panel.toggle();
+    runFor(200);
     const double cpu0 = processCpuSeconds();
-    while (clock.elapsed() < kRunMs) {
-        kx310::read(*port, kx310::Variant::Plain, kSilentAddress);
-        ++out.reads;
-    }
-    out.cpuS = processCpuSeconds() - cpu0;
-    out.wallS = double(clock.nsecsElapsed()) / 1e9;
+    QElapsedTimer clock;
+    clock.start();
+    runFor(kRunMs);
+    cpuPercent = 100.0 * (processCpuSeconds() - cpu0) / (double(clock.nsecsElapsed()) / 1e9);
+    failed = panel.failed();
+    panel.toggle();
+    Line::shutDownAll(2000);
     return true;
 }
 
-struct LoopGap
+// Longest gap between beats of a 5 ms timer on the window's thread.
+double longestStall(int panelsPolling)
 {
-    int beats = 0;
-    int polls = 0;
-    int over20 = 0;  // gaps longer than 20 ms
-    double longestMs = 0;
-};
-
-// With `withWorker` false only the heartbeat runs: what the machine itself costs the loop.
-bool measureLoopGap(bool withWorker, LoopGap &out)
-{
-    auto bus = startBus(9600, sim::Timing::Wire);
+    auto bus = startBus(9600, {1});
     if (!bus)
-        return false;
-    const QString path = bus->portPath();
-
-    QObject owner;
-    bool stopping = false;
-    bool portFailed = false;
-    {
-        LinkWorker worker(&owner);
-        // Each poll posts the next one when it comes back, as a polling panel with a
-        // period of 0 would.
-        std::function<void()> poll;
-        poll = [&]() {
-            worker.run<OpResult>(
-                [path](LinkSession &s) {
-                    if (!s.isOpen() && !s.open(path, 9600))
-                        return portFailure();
-                    return kx310::read(*s.port, kx310::Variant::Plain, kSilentAddress);
-                },
-                [&](OpResult r) {
-                    ++out.polls;
-                    if (r.status == Status::PortError)
-                        portFailed = true;
-                    if (!stopping && !portFailed)
-                        poll();
-                });
-        };
-
-        QElapsedTimer since;
-        QTimer heartbeat;
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        heartbeat.setInterval(5);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&]() {
-            if (since.isValid()) {
-                const double gap = double(since.nsecsElapsed()) / 1e6;
-                out.longestMs = std::max(out.longestMs, gap);
-                out.over20 += gap > 20.0 ? 1 : 0;
-                ++out.beats;
-            }
-            since.start();
-        });
-        heartbeat.start();
-        if (withWorker)
-            poll();
-
-        QTimer::singleShot(kRunMs, [&]() {
-            stopping = true;
-            QCoreApplication::quit();
-        });
-        QCoreApplication::exec();
-        heartbeat.stop();
-    }
-    // The worker closes its port on its own thread; wait for it before the bus goes.
-    LinkWorker::waitAll(2000);
-    return !portFailed;
+        return -1;
+    std::vector<std::unique_ptr<Panel>> panels;
+    for (int i = 0; i < panelsPolling; ++i)
+        panels.push_back(std::make_unique<Panel>(bus->portPath(), 9600, 10 + i, QStringLiteral("0")));
+    for (auto &p : panels)
+        p->toggle();
+    double longest = 0;
+    QElapsedTimer since;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(5);
+    QObject::connect(&beat, &QTimer::timeout, [&]() {
+        if (since.isValid())
+            longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
+        since.start();
+    });
+    beat.start();
+    runFor(kRunMs);
+    beat.stop();
+    for (auto &p : panels)
+        p->toggle();
+    panels.clear();
+    Line::shutDownAll(2000);
+    return longest;
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
 
-    std::printf("KX310 continuous reading, period 0, simulator in Wire timing (turnaround %.0f ms)\n",
-                kTurnaroundS * 1000);
-    std::printf("%8s %8s %6s %10s %14s %16s %8s\n", "baud", "reads", "failed", "reads/s",
-                "wire limit/s", "+turnaround/s", "of limit");
+    std::printf("KX310 panel polling at period 0, simulator in wire timing\n");
+    std::printf("%8s %10s %8s %14s %10s\n", "baud", "reads/s", "failed", "wire limit/s", "of limit");
     for (int baud : {9600, 115200}) {
-        Throughput t;
-        if (!measureThroughput(baud, t)) {
-            std::printf("%8d  could not start the simulator or open its port\n", baud);
+        double rate = 0;
+        int failed = 0;
+        if (!pollRate(baud, 1, rate, failed)) {
+            std::printf("could not start the simulator\n");
             return 1;
         }
-        const double wireS = double(kRequestBytes + kReplyBytes) * 10.0 / baud;
-        const double pureLimit = 1.0 / wireS;
-        const double limit = 1.0 / (wireS + kTurnaroundS);
-        const double rate = t.good / t.seconds;
-        std::printf("%8d %8d %6d %10.1f %14.1f %16.1f %7.1f%%\n", baud, t.good, t.failed, rate,
-                    pureLimit, limit, 100.0 * rate / limit);
+        const double limit = 1.0 / wireSecondsPerRead(baud);
+        std::printf("%8d %10.1f %8d %14.1f %9.1f%%  goal >= %d%%\n", baud, rate, failed, limit,
+                    100.0 * rate / limit, baud == 9600 ? 95 : 80);
     }
 
-    SilentCpu s;
-    if (!measureSilentCpu(s)) {
-        std::printf("silent device: could not start the simulator or open its port\n");
-        return 1;
-    }
-    std::printf("\nWaiting on a silent address (500 ms time-outs, %d reads in %.2f s)\n", s.reads, s.wallS);
-    std::printf("  process CPU: %.2f ms per second (%.3f%% of one core)\n", 1000.0 * s.cpuS / s.wallS,
-                100.0 * s.cpuS / s.wallS);
+    std::printf("\nTwo panels on one line at 9600 baud, period 0 each\n");
+    double one = 0, two = 0;
+    int f1 = 0, f2 = 0;
+    pollRate(9600, 1, one, f1);
+    pollRate(9600, 2, two, f2);
+    const double busy = 100.0 * two * wireSecondsPerRead(9600);
+    std::printf("  one panel %.1f reads/s, two panels %.1f reads/s together (%d failed); line busy %.1f%%  goal >= 90%%\n",
+                one, two, f2, busy);
 
-    std::printf("\nEvent loop with a 5 ms heartbeat, %.0f s each\n", kRunMs / 1000.0);
-    std::printf("%-34s %6s %6s %8s %12s\n", "", "beats", "polls", ">20 ms", "longest ms");
-    for (bool withWorker : {false, true}) {
-        LoopGap g;
-        if (!measureLoopGap(withWorker, g)) {
-            std::printf("event loop: the link worker could not open the port\n");
-            return 1;
-        }
-        std::printf("%-34s %6d %6d %8d %12.1f%s\n",
-                    withWorker ? "worker polling the silent address" : "heartbeat alone (baseline)", g.beats,
-                    g.polls, g.over20, g.longestMs,
-                    withWorker ? (g.longestMs <= 50.0 ? "  goal <= 50 ms: ok" : "  goal <= 50 ms: MISSED") : "");
+    std::printf("\nCPU of the whole program (simulator included) while a panel polls a silent address\n");
+    for (const char *period : {"0", "500"}) {
+        double cpu = 0;
+        int failed = 0;
+        silentCpu(QString::fromLatin1(period), cpu, failed);
+        std::printf("  period %-4s ms: %.2f%% of one core (%d time-outs)%s\n", period, cpu, failed,
+                    period[0] == '0' ? "  goal <= 1%" : "");
     }
+
+    std::printf("\nLongest stall of the window's thread (5 ms heartbeat, %.0f s)\n", kRunMs / 1000.0);
+    std::printf("  heartbeat alone: %.1f ms\n", longestStall(0));
+    std::printf("  three panels polling one silent line: %.1f ms  goal <= 50 ms\n", longestStall(3));
     return 0;
 }

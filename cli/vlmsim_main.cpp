@@ -16,12 +16,38 @@ namespace {
 
 const char kUsage[] =
     "usage: vlmsim DEVICE... [--link PATH] [--timing wire|fast] [--fault FAULT]... [--log FILE]\n"
-    "  DEVICE    MODEL:ADDRESS:BAUD, e.g. kx310:1:9600 (models: kx310, kx310v63, mz21, mz44)\n"
+    "  DEVICE    MODEL:ADDRESS:BAUD[:OPTION]..., e.g. kx310:1:9600 or mz44:12:19200:config\n"
+    "            models: kx310, kx310v63, mz21, mz44; options:\n"
+    "              mz44 config      init switch on: takes \"%00...\" configuration commands at 9600 baud\n"
+    "                               whatever its address and rate (off by default)\n"
+    "              mz44 inputs=HEX  fixed inputs, the word as the reply \"!HHLL00\" carries it: bit 0 = DI0\n"
+    "              mz21 inputs=HEX  fixed inputs, the reply's two data bytes: high byte = byte 3 (B1..B6 in\n"
+    "                               bits 0..5), low byte = byte 4 (L0..L7 in bits 0..7), e.g. inputs=3F00\n"
     "  --link    make PATH a symbolic link to the pseudo-terminal\n"
-    "  --timing  fast (default): answer at once; wire: take the line time of the bytes\n"
-    "  --fault   FAULT = MODEL:ADDRESS:KIND[:SHARE[:DELAYMS]], KIND silence|wrongcheck|short|extra|delay,\n"
-    "            SHARE 0..1 of the device's frames (default 1)\n"
-    "  --log     append each received frame as \"ms baud hexbytes\"\n"
+    "  --timing  fast (default): answer at once; wire: a reply starts after the request's line time and\n"
+    "            3.5 characters of silence (1.75 ms above 19200 baud), and takes its own line time;\n"
+    "            10 bits a character\n"
+    "  --fault   FAULT = MODEL:ADDRESS:KIND[:SHARE[:DELAYMS]], SHARE 0..1 of the device's frames\n"
+    "            (default 1); KIND one of\n"
+    "              silence        no reply; the device does not hear the frame\n"
+    "              wrongcheck     spoiled check (mz44: the closing CR replaced by 'X')\n"
+    "              short          the last two bytes missing\n"
+    "              extra          AA 55 FF after the reply\n"
+    "              delay          the reply DELAYMS (default 800) later\n"
+    "              otheraddress   the reply names the address plus 1; Modbus: CRC made good again;\n"
+    "                             mz44: its \"!AA\"/\"?AA\" replies\n"
+    "              otherfunction  Modbus: function code plus 1, CRC good\n"
+    "              badcount       Modbus 03/04 replies: byte count plus 1, CRC good\n"
+    "              nonhex         mz44: the reply's data digits become 'z' (\"!zzzz00\")\n"
+    "            a kind the device's protocol lacks leaves its replies alone\n"
+    "  --log     append a line for each received frame and each reply:\n"
+    "              MS BAUD HEX                  a frame received (unusable bytes too)\n"
+    "              MS BAUD > HEX [FAULT]...     a reply sent, with the faults that shaped it\n"
+    "              MS BAUD > - silence          a device a silence fault kept quiet\n"
+    "            MS since start, HEX the bytes in upper case; FAULT is a KIND above or \"collision\",\n"
+    "            e.g. \"1520 9600 01040000000271CB\" then \"1520 9600 > 01040480050258C220 wrongcheck\"\n"
+    "Devices that answer one frame together talk over each other: the replies reach the line\n"
+    "OR-ed into one transmission, as on a real bus.\n"
     "Prints \"PORT <path>\" first, then runs until SIGINT or SIGTERM.\n";
 
 int usageError(const QString &why)
@@ -63,7 +89,7 @@ int main(int argc, char **argv)
         } else if (arg == QLatin1String("--fault")) {
             QString text;
             if (!value(&text))
-                return usageError(QStringLiteral("--fault needs MODEL:ADDRESS:KIND[:SHARE]"));
+                return usageError(QStringLiteral("--fault needs MODEL:ADDRESS:KIND[:SHARE[:DELAYMS]]"));
             faultSpecs.append(text);
         } else if (arg == QLatin1String("--timing")) {
             QString t;
@@ -102,9 +128,13 @@ int main(int argc, char **argv)
                          std::strerror(errno));
             return 1;
         }
+        // Both observers run on the bus thread, one after the other.
         bus.setFrameObserver([logFile](const vlm::sim::ReceivedFrame &f) {
-            std::fprintf(logFile, "%lld %d %s\n", static_cast<long long>(f.msSinceStart), f.baud,
-                         vlm::sim::hexBytes(f.bytes).constData());
+            std::fprintf(logFile, "%s\n", vlm::sim::frameLogLine(f).constData());
+            std::fflush(logFile);
+        });
+        bus.setReplyObserver([logFile](const vlm::sim::SentReply &r) {
+            std::fprintf(logFile, "%s\n", vlm::sim::replyLogLine(r).constData());
             std::fflush(logFile);
         });
     }
@@ -130,9 +160,11 @@ int main(int argc, char **argv)
 
     std::printf("PORT %s\n", bus.portPath().toLocal8Bit().constData());
     std::fflush(stdout);
-    for (vlm::sim::SimDevice *dev : bus.devices())
-        std::fprintf(stderr, "vlmsim: %s at address %d, %d baud\n", qPrintable(dev->model()),
-                     dev->address(), dev->baud());
+    for (vlm::sim::SimDevice *dev : bus.devices()) {
+        auto *mz44 = dynamic_cast<vlm::sim::Mz44Device *>(dev);
+        std::fprintf(stderr, "vlmsim: %s at address %d, %d baud%s\n", qPrintable(dev->model()),
+                     dev->address(), dev->baud(), mz44 && mz44->initSwitch() ? ", init switch on" : "");
+    }
     std::fprintf(stderr, "vlmsim: serving %s (%s timing); stop with Ctrl+C\n",
                  qPrintable(bus.slavePath()), timing == vlm::sim::Timing::Wire ? "wire" : "fast");
     std::fflush(stderr);
@@ -144,6 +176,7 @@ int main(int argc, char **argv)
     bus.stop();
     bus.removeLink();
     bus.setFrameObserver({});
+    bus.setReplyObserver({});
     if (logFile)
         std::fclose(logFile);
     return 0;

@@ -1,7 +1,7 @@
 // The window program. `--demo` starts it on an embedded simulated bus with one device of
 // each model that has a panel, offered first in every port list.
 #include "app/testapp.h"
-#include "link/linkworker.h"
+#include "link/line.h"
 #include "link/portlist.h"
 #include "sim/demobus.h"
 
@@ -35,6 +35,6 @@ int main(int argc, char *argv[])
         CTestApp app;
         rc = app.run();
     }
-    vlm::LinkWorker::waitAll(4000);
+    vlm::Line::shutDownAll(4000);
     return rc;
 }

@@ -1,19 +1,22 @@
 // Takes the README's screenshots: the main window and panels at work on the demo bus.
 // Run under a display (xvfb-run): vlmshots OUTPUT_DIR
 #include "app/maindlg.h"
+#include "app/prompt.h"
 #include "app/testapp.h"
-#include "link/linkworker.h"
+#include "link/line.h"
 #include "link/portlist.h"
 #include "sim/demobus.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 
@@ -51,6 +54,15 @@ bool save(QWidget *w, const QString &dir, const QString &name)
     return ok;
 }
 
+// Messages would stop the run in a modal box: they are printed instead.
+class PrintedPrompts : public vlm::Prompt
+{
+public:
+    void message(QWidget *, const QString &text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+    bool confirm(QWidget *, const QString &) override { return false; }
+    std::optional<QString> password(QWidget *) override { return std::nullopt; }
+};
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -63,6 +75,8 @@ int main(int argc, char *argv[])
         return 1;
     vlm::setSimulatedBusPath(bus->portPath());
     bool ok = true;
+    PrintedPrompts prompts;
+    vlm::Prompt::install(&prompts);
     {
         CTestApp app;
         CMainDlg &main = *app.mainDlg();
@@ -96,8 +110,34 @@ int main(int argc, char *argv[])
             control<QPushButton>(panel, p.button)->click();
             panel->close();
         }
+
+        // Two panels on the one demo line at once, side by side over the main window:
+        // the KX310 polls while the MZ21 searches.
+        QDialog *kx = openPanel(main, 32771);
+        QDialog *mz = openPanel(main, 32776);
+        if (kx && mz) {
+            control<QLineEdit>(kx, 1006)->setText(QStringLiteral("200"));
+            for (int i = 0; i < 4; ++i)
+                control<QCheckBox>(mz, 1102 + i)->setChecked(i == 1);
+            kx->move(main.geometry().topLeft() + QPoint(20, 60));
+            mz->move(kx->frameGeometry().topRight() + QPoint(10, 0));
+            control<QPushButton>(kx, 1011)->click();
+            control<QPushButton>(mz, 1004)->click();
+            pause(1500);
+            const QRect all = main.frameGeometry().united(kx->frameGeometry()).united(mz->frameGeometry());
+            const QPixmap shot = main.screen()->grabWindow(0, all.x(), all.y(), all.width(), all.height());
+            const QString path = QDir(out).filePath(QStringLiteral("shared-line.png"));
+            const bool saved = shot.save(path);
+            std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+            ok &= saved;
+            control<QPushButton>(kx, 1011)->click();
+            kx->close();
+            mz->close();
+        } else {
+            ok = false;
+        }
         main.close();
     }
-    vlm::LinkWorker::waitAll(3000);
+    vlm::Line::shutDownAll(3000);
     return ok ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QPixmap>
 #include <QUrl>
 
@@ -89,7 +90,9 @@ void CMainDlg::buildMenu()
         connect(action, &QAction::triggered, this, [this, create] {
             // A new panel every time, even if one of the model is open already.
             if (QDialog *panel = create(this)) {
+                placeCascaded(panel);
                 panel->show();
+                m_lastPanel = panel;
                 emit panelOpened(panel);
             }
         });
@@ -105,6 +108,23 @@ void CMainDlg::buildMenu()
 QAction *CMainDlg::commandAction(int commandId) const
 {
     return findChild<QAction *>(QStringLiteral("cmd%1").arg(commandId));
+}
+
+void CMainDlg::placeCascaded(QDialog *panel)
+{
+    // Each new panel opens a title bar's height below and right of the last one, so
+    // that no panel hides another exactly; back to the top once the screen runs out.
+    constexpr int step = 32;
+    const QPoint origin = frameGeometry().topLeft() + QPoint(step, step);
+    QPoint at = m_lastPanel && m_lastPanel->isVisible() ? m_lastPanel->frameGeometry().topLeft() + QPoint(step, step)
+                                                        : origin;
+    panel->adjustSize();
+    if (const QScreen *screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        if (at.x() + panel->width() > room.right() || at.y() + panel->height() > room.bottom())
+            at = room.topLeft() + QPoint(step, step);
+    }
+    panel->move(at);
 }
 
 void CMainDlg::showAbout()

@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -46,4 +47,6 @@ protected:
 private:
     void buildMenu();
     QAction *addCommand(QMenu *menu, const QString &caption, int commandId);
+    void placeCascaded(QDialog *panel);
+    QPointer<QDialog> m_lastPanel;
 };

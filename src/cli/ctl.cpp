@@ -1,23 +1,26 @@
 #include "cli/ctl.h"
 
-#include "devices/kx310.h"
-#include "devices/switchcollector.h"
+#include "devices/modeltable.h"
 #include "link/comport.h"
 #include "link/paramsearch.h"
 #include "link/portlist.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QJsonObject>
-#include <QMap>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QThread>
-#include <QTextStream>
+
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstdio>
-#include <functional>
+#include <optional>
 
+// The command line only parses, checks, dispatches over the model table and prints:
+// what a model can do is said once, beside its protocol, in src/devices/.
 namespace vlm::ctl {
 
 namespace {
@@ -25,23 +28,17 @@ namespace {
 std::atomic<bool> g_interrupted{false};
 extern "C" void onInterrupt(int) { g_interrupted = true; }
 
+void catchInterrupts()
+{
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+}
+
 QString tr(const char *s) { return QCoreApplication::translate("vlmctl", s); }
 
-struct Options
+void line(FILE *stream, const QString &text)
 {
-    QString port;
-    int baud = 9600;
-    long long address = 0;
-    bool json = false;
-    bool watch = false;
-    int periodMs = 500;
-    QList<int> rates;  // search: empty = the model's all
-    QStringList words; // model, command, arguments
-};
-
-void out(const QString &line, FILE *stream = stdout)
-{
-    std::fputs(line.toUtf8().constData(), stream);
+    std::fputs(text.toUtf8().constData(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
 }
@@ -50,9 +47,9 @@ const char *statusWord(Status s)
 {
     switch (s) {
     case Status::Ok: return "ok";
+    case Status::Failed: return "failed";
     case Status::Refused: return "refused";
-    case Status::Failed:
-    case Status::PortError: return "failed";
+    case Status::PortError: return "port";
     }
     return "failed";
 }
@@ -68,178 +65,607 @@ int exitCode(Status s)
     return ExchangeFailed;
 }
 
-void print(const Options &o, const OpResult &r, const QList<QPair<QString, int>> &counts = {})
+struct Output
+{
+    bool json = false;
+    bool trace = false;
+};
+
+// What a result may carry besides the operation's own: a list, the counts of a watch.
+struct Extras
+{
+    const QList<Values> *rows = nullptr;
+    std::optional<std::pair<int, int>> counts;  // good, failed
+};
+
+QJsonObject jsonValues(const Values &values)
+{
+    QJsonObject o;
+    for (const auto &kv : values)
+        o.insert(kv.first, kv.second);
+    return o;
+}
+
+QString pairs(const Values &values)
+{
+    QStringList parts;
+    for (const auto &kv : values)
+        parts << kv.first + '=' + kv.second;
+    return parts.join(' ');
+}
+
+// Every result goes to standard output, good or not: a script reads one place.
+void print(const Output &o, const OpResult &r, const Extras &x = {})
 {
     if (o.json) {
-        QJsonObject values;
-        for (const auto &kv : r.values)
-            values.insert(kv.first, kv.second);
-        QJsonObject obj{{"status", statusWord(r.status)}, {"message", r.message}, {"values", values}};
-        for (const auto &c : counts)
-            obj.insert(c.first, c.second);
-        out(QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact)));
+        QJsonObject obj{{"status", statusWord(r.status)}, {"message", r.message}, {"values", jsonValues(r.values)}};
+        if (x.rows) {
+            QJsonArray rows;
+            for (const Values &row : *x.rows)
+                rows.append(jsonValues(row));
+            obj.insert("rows", rows);
+        }
+        if (x.counts) {
+            obj.insert("good", x.counts->first);
+            obj.insert("failed", x.counts->second);
+        }
+        line(stdout, QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact)));
         return;
     }
+    if (x.rows)
+        for (const Values &row : *x.rows)
+            line(stdout, pairs(row));
     QStringList parts;
-    if (r.status != Status::Ok)
+    if (!r.ok())
         parts << QString::fromLatin1(statusWord(r.status));
     if (!r.message.isEmpty())
         parts << r.message;
-    for (const auto &kv : r.values)
-        parts << kv.first + '=' + kv.second;
-    for (const auto &c : counts)
-        parts << c.first + '=' + QString::number(c.second);
-    out(parts.join(' '), r.ok() ? stdout : stderr);
+    if (!r.values.isEmpty())
+        parts << pairs(r.values);
+    if (x.counts)
+        parts << QStringLiteral("good=%1 failed=%2").arg(x.counts->first).arg(x.counts->second);
+    if (!parts.isEmpty() || !x.rows)
+        line(stdout, parts.join(' '));
 }
 
-int usage(const QString &why)
+// An operation's result; with --trace its verdict follows the exchanges on standard error.
+int report(const Output &o, const OpResult &r, const Extras &x = {})
 {
-    if (!why.isEmpty())
-        out(QStringLiteral("vlmctl: ") + why, stderr);
-    out(QStringLiteral(
-            "usage: vlmctl ports\n"
-            "       vlmctl [--json] [--trace] --port P [--baud B] [--addr A] MODEL COMMAND [ARGS]\n"
-            "  kx310 | kx310v63   read [--watch [--period MS]]\n"
-            "  mz21 | mz44        read [--watch [--period MS]] | set-address N | set-baud B\n"
-            "                     | search [--rates 2400,9600,...]\n"
-            "exit codes: 0 good, 1 exchange failed, 2 refused input or usage, 3 port not opened"),
-        stderr);
-    return Refused;
-}
-
-// An operation on an open port; the port is opened at `baud` first.
-using Op = std::function<OpResult(ComPort &)>;
-
-OpResult once(const Options &o, int baud, const Op &op)
-{
-    auto port = OpenComPort(o.port, baud);
-    if (!port)
-        return portFailure();
-    return op(*port);
-}
-
-int runOnce(const Options &o, const Op &op, int baud = 0)
-{
-    const OpResult r = once(o, baud > 0 ? baud : o.baud, op);
-    print(o, r);
+    print(o, r, x);
+    if (o.trace)
+        line(stderr, QStringLiteral("verdict: ") + QString::fromLatin1(statusWord(r.status))
+                         + (r.message.isEmpty() ? QString() : ' ' + r.message));
     return exitCode(r.status);
 }
 
-// Continuous reading: the port stays open, each reading purges first; until Ctrl-C.
-int runWatch(const Options &o, const std::function<OpResult(ComPort &)> &tick, const QString &refusal = {})
+// Input that cannot run: a JSON reader gets its one object, a person the reason.
+int refuse(const Output &o, const QString &why)
 {
-    auto port = OpenComPort(o.port, o.baud);
-    if (!port) {
-        print(o, portFailure());
-        return PortFailed;
-    }
-    if (!refusal.isEmpty()) {
-        print(o, OpResult::refused(refusal));
-        return Refused;
-    }
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    int good = 0, failed = 0;
-    while (!g_interrupted) {
-        QElapsedTimer t;
-        t.start();
-        const OpResult r = tick(*port);
-        r.ok() ? ++good : ++failed;
-        print(o, r, {{QStringLiteral("good"), good}, {QStringLiteral("failed"), failed}});
-        while (!g_interrupted && t.elapsed() < o.periodMs)
-            QThread::msleep(std::min<qint64>(20, o.periodMs - t.elapsed()));
-    }
-    return good > 0 || failed == 0 ? Good : ExchangeFailed;
+    if (o.json)
+        print(o, OpResult::refused(why));
+    else
+        line(stderr, QStringLiteral("vlmctl: ") + why);
+    return Refused;
 }
 
-int runSearch(const Options &o, const QList<int> &modelRates, const SearchProbe &probe)
+// ---- checking input ----
+
+QString joinRates(const QList<int> &rates)
 {
-    QList<int> rates;
-    for (int r : modelRates)
-        if (o.rates.isEmpty() || o.rates.contains(r))
-            rates.append(r);
+    QStringList s;
+    for (int r : rates)
+        s << QString::number(r);
+    return s.join(QStringLiteral(", "));
+}
+
+QString needs(const QString &subject, const ArgSpec &a)
+{
+    switch (a.kind) {
+    case ArgKind::Integer:
+    case ArgKind::Baud: return subject + QStringLiteral(" needs a number");
+    case ArgKind::Decimal: return subject + QStringLiteral(" needs a decimal number");
+    case ArgKind::Choice: return subject + QStringLiteral(" needs one of ") + a.choices.join(QStringLiteral(", "));
+    case ArgKind::File: return subject + QStringLiteral(" needs a file name");
+    case ArgKind::Text:
+    case ArgKind::Flag: break;
+    }
+    return subject + QStringLiteral(" needs a value");
+}
+
+// Checks one value against its kind; the refusal text, or empty with `*value` set to the
+// value as the operation takes it. No message repeats the value: it may be an access code.
+QString checkValue(const ArgSpec &a, const QString &subject, const QString &text, const QList<int> &rates,
+                   QString *value)
+{
+    QString v = text;
+    bool ok = false;
+    switch (a.kind) {
+    case ArgKind::Integer: {
+        const long long n = text.trimmed().toLongLong(&ok, 10);
+        if (!ok)
+            return needs(subject, a);
+        if (n < a.min || n > a.max)
+            return QStringLiteral("%1 must be %2..%3").arg(subject).arg(a.min).arg(a.max);
+        v = QString::number(n);
+        break;
+    }
+    case ArgKind::Baud: {
+        // Compared as typed: 4294976896 must not pass for 9600 once cut to an int.
+        const long long n = text.trimmed().toLongLong(&ok, 10);
+        if (!ok)
+            return needs(subject, a);
+        if (n <= 0 || n > INT_MAX || !rates.contains(int(n)))
+            return QStringLiteral("%1 must be one of %2").arg(subject, joinRates(rates));
+        v = QString::number(n);
+        break;
+    }
+    case ArgKind::Decimal: {
+        static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+        v = text.trimmed();
+        if (!decimal.match(v).hasMatch())
+            return needs(subject, a);
+        break;
+    }
+    case ArgKind::Choice: {
+        v.clear();
+        for (const QString &c : a.choices)
+            if (c.compare(text.trimmed(), Qt::CaseInsensitive) == 0)
+                v = c;
+        if (v.isEmpty())
+            return QStringLiteral("%1 must be one of %2").arg(subject, a.choices.join(QStringLiteral(", ")));
+        break;
+    }
+    case ArgKind::Text:
+    case ArgKind::File:
+        if (text.trimmed().isEmpty())
+            return needs(subject, a);
+        break;
+    case ArgKind::Flag: break;
+    }
+    if (a.check) {
+        const QString why = a.check(v);
+        if (!why.isEmpty())
+            return why;
+    }
+    *value = v;
+    return {};
+}
+
+// The options every command knows.
+const ArgSpec portSpec = textArg(QStringLiteral("P"));
+const ArgSpec addrSpec = integerArg(QStringLiteral("A"), 0, 255);
+const ArgSpec baudSpec = baudArg(QStringLiteral("B"));
+const ArgSpec periodSpec = integerArg(QStringLiteral("MS"), 0, 3600000);
+
+// The command line as typed, before it meets the model table.
+struct Command
+{
+    bool json = false;
+    bool trace = false;
+    bool help = false;
+    bool watch = false;
+    std::optional<QString> port, baud, addr, period, rates;
+    QStringList words;               // model, verb, arguments
+    QMap<QString, QString> options;  // the verbs' own options; a flag holds an empty text
+    QString error;                   // the first thing that could not be read
+};
+
+// The verbs' own options by name, so that an option's value is read as its value
+// wherever on the line it stands.
+QMap<QString, ArgSpec> verbOptions()
+{
+    QMap<QString, ArgSpec> all;
+    for (const ModelEntry *m : models())
+        for (const VerbSpec &v : m->verbs)
+            for (const OptionSpec &o : v.options)
+                all.insert(o.name, o.value);
+    return all;
+}
+
+Command parse(const QStringList &args)
+{
+    Command c;
+    const QMap<QString, ArgSpec> own = verbOptions();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (!a.startsWith(QLatin1String("--"))) {
+            c.words << a;
+            continue;
+        }
+        auto fail = [&c](const QString &why) {
+            if (c.error.isEmpty())
+                c.error = why;
+        };
+        // The value of an option; empty when the line ends.
+        auto value = [&](std::optional<QString> &into, const QString &missing) {
+            if (i + 1 < args.size())
+                into = args[++i];
+            else
+                fail(missing);
+        };
+        if (a == QLatin1String("--json"))
+            c.json = true;
+        else if (a == QLatin1String("--trace"))
+            c.trace = true;
+        else if (a == QLatin1String("--help"))
+            c.help = true;
+        else if (a == QLatin1String("--watch"))
+            c.watch = true;
+        else if (a == QLatin1String("--port"))
+            value(c.port, needs(a, portSpec));
+        else if (a == QLatin1String("--baud"))
+            value(c.baud, needs(a, baudSpec));
+        else if (a == QLatin1String("--addr"))
+            value(c.addr, needs(a, addrSpec));
+        else if (a == QLatin1String("--period"))
+            value(c.period, needs(a, periodSpec));
+        else if (a == QLatin1String("--rates"))
+            value(c.rates, QStringLiteral("--rates needs a list of rates"));
+        else if (own.contains(a)) {
+            if (own[a].kind == ArgKind::Flag) {
+                c.options.insert(a, QString());
+            } else {
+                std::optional<QString> v;
+                value(v, needs(a, own[a]));
+                if (v)
+                    c.options.insert(a, *v);
+            }
+        } else {
+            fail(QStringLiteral("unknown option ") + a);
+        }
+    }
+    return c;
+}
+
+// A command checked against its model and verb: all that is needed to run it.
+struct Prepared
+{
+    QString port;
+    int lineBaud = 0;
+    int periodMs = 0;
+    QList<int> rates;  // search
+    VerbCall call;
+};
+
+QString countText(const VerbSpec &v)
+{
+    qsizetype least = 0;
+    for (const ArgSpec &a : v.args)
+        least += a.optional ? 0 : 1;
+    const qsizetype most = v.args.size();
+    if (most == 0)
+        return v.name + QStringLiteral(" takes no arguments");
+    const QString n = least == most ? QString::number(most) : QStringLiteral("%1 or %2").arg(least).arg(most);
+    return v.name + QStringLiteral(" takes ") + n + (most == 1 ? QStringLiteral(" argument") : QStringLiteral(" arguments"));
+}
+
+QString prepare(const Command &c, const ModelEntry &m, const VerbSpec &v, Prepared *p)
+{
+    QString why, text;
+    if (!c.port)
+        return QStringLiteral("--port is needed");
+    if (!(why = checkValue(portSpec, QStringLiteral("--port"), *c.port, {}, &p->port)).isEmpty())
+        return why;
+
+    p->call.address = m.address;
+    if (c.addr) {
+        if (!(why = checkValue(addrSpec, QStringLiteral("--addr"), *c.addr, {}, &text)).isEmpty())
+            return why;
+        p->call.address = text.toLongLong();
+    }
+    p->call.baud = m.baud;
+    if (c.baud) {
+        if (!(why = checkValue(baudSpec, QStringLiteral("--baud"), *c.baud, m.rates, &text)).isEmpty())
+            return why;
+        p->call.baud = text.toInt();
+    }
+    p->lineBaud = v.lineBaud > 0 ? v.lineBaud : p->call.baud;
+
+    if (c.watch && !v.watch)
+        return v.name + QStringLiteral(" has no --watch");
+    if (c.period && !c.watch)
+        return QStringLiteral("--period needs --watch");
+    p->periodMs = m.periodMs;
+    if (c.period) {
+        if (!(why = checkValue(periodSpec, QStringLiteral("--period"), *c.period, {}, &text)).isEmpty())
+            return why;
+        p->periodMs = text.toInt();
+    }
+
+    if (c.rates && !v.isSearch())
+        return v.name + QStringLiteral(" has no --rates");
+    if (v.isSearch()) {
+        const QList<int> offered = v.search.rates.isEmpty() ? m.rates : v.search.rates;
+        QList<int> asked = offered;
+        if (c.rates) {
+            asked.clear();
+            for (const QString &r : c.rates->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                if (!(why = checkValue(baudSpec, QStringLiteral("--rates"), r, offered, &text)).isEmpty())
+                    return why;
+                asked << text.toInt();
+            }
+            if (asked.isEmpty())
+                return QStringLiteral("--rates needs a list of rates");
+        }
+        // In the model's order, as the panel ticks them.
+        for (int r : offered)
+            if (asked.contains(r))
+                p->rates << r;
+    }
+
+    for (auto it = c.options.cbegin(); it != c.options.cend(); ++it) {
+        const OptionSpec *spec = nullptr;
+        for (const OptionSpec &o : v.options)
+            if (o.name == it.key())
+                spec = &o;
+        if (!spec)
+            return v.name + QStringLiteral(" has no ") + it.key();
+        if (!(why = checkValue(spec->value, it.key(), it.value(), m.rates, &text)).isEmpty())
+            return why;
+        p->call.values.insert(it.key(), text);
+    }
+    for (const OptionSpec &o : v.options)
+        if (o.required && !c.options.contains(o.name))
+            return v.name + QStringLiteral(" needs ") + o.name;
+
+    const QStringList given = c.words.mid(2);
+    if (given.size() > v.args.size())
+        return countText(v);
+    for (qsizetype i = 0; i < v.args.size(); ++i) {
+        const ArgSpec &a = v.args[i];
+        const QString subject = v.args.size() == 1 ? v.name : v.name + ' ' + a.name;
+        if (i >= given.size()) {
+            if (a.optional)
+                break;
+            return needs(subject, a);
+        }
+        if (!(why = checkValue(a, subject, given[i], m.rates, &text)).isEmpty())
+            return why;
+        p->call.values.insert(a.name, text);
+    }
+    if (v.check && !(why = v.check(p->call)).isEmpty())
+        return why;
+    return {};
+}
+
+// ---- running ----
+
+int runOnce(const Output &o, const Prepared &p, const VerbSpec &v)
+{
+    auto port = openPort(p.port, p.lineBaud);
+    const OpResult r = port ? v.run(*port, p.call) : portFailure();
+    return report(o, r, {v.rowKeys.isEmpty() ? nullptr : &r.rows, {}});
+}
+
+// Reads until interrupted, one result per tick, as a panel's polling does. A port that
+// goes away is tried again once a second; until it is back each tick says so.
+int runWatch(const Output &o, const Prepared &p, const VerbSpec &v)
+{
+    auto port = openPort(p.port, p.lineBaud);
+    if (!port)
+        return report(o, portFailure());
+    catchInterrupts();
+    int good = 0, failed = 0, code = Good;
+    QElapsedTimer sinceReopen;
+    do {
+        QElapsedTimer tick;
+        tick.start();
+        if (!port && sinceReopen.elapsed() >= 1000) {
+            sinceReopen.restart();
+            port = openPort(p.port, p.lineBaud);
+        }
+        OpResult r = portGoneFailure();
+        if (port) {
+            r = v.run(*port, p.call);
+            if (!port->isUsable()) {
+                port.reset();
+                sinceReopen.start();
+                if (!r.ok())
+                    r = portGoneFailure();
+            }
+        }
+        r.ok() ? ++good : ++failed;
+        code = report(o, r, {v.rowKeys.isEmpty() ? nullptr : &r.rows, std::pair{good, failed}});
+        // A gone port fails at once; at a short period that would be a flood of lines.
+        const int period = port ? p.periodMs : std::max(p.periodMs, 100);
+        while (!g_interrupted && tick.elapsed() < period)
+            QThread::msleep(ulong(std::min<qint64>(20, period - tick.elapsed())));
+    } while (!g_interrupted);
+    return code;
+}
+
+int runSearch(const Output &o, const Prepared &p, const VerbSpec &v)
+{
+    catchInterrupts();
     SearchFlag flag;
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
     SearchStep last;
-    const SearchEnd end = runParamSearch(o.port, rates, probe, flag, [&](const SearchStep &s) {
+    const QByteArray progress = v.search.progress.toUtf8();
+    const SearchEnd end = runParamSearch(p.port, p.rates, v.search.probe, flag, [&](const SearchStep &s) {
         last = s;
         if (s.kind == SearchStep::Progress)
-            out(QString::asprintf(tr("正在搜索波特率%d地址%d").toUtf8().constData(), s.baud, s.address),
-                o.json ? stderr : stdout);
-        // Checked after each probe, so that no probe goes out once interrupted.
+            line(stderr, QString::asprintf(progress.constData(), s.baud, s.address));
+        // Looked at after each probe: once interrupted, no further probe goes out.
         if (g_interrupted)
             flag.running = false;
     });
     switch (end) {
     case SearchEnd::Found:
-        print(o, OpResult::good(QString::asprintf(tr("产品参数为：波特率%d地址%d").toUtf8().constData(), last.baud,
-                                                  last.address),
-                                {{"baud", QString::number(last.baud)}, {"address", QString::number(last.address)}}));
-        return Good;
-    case SearchEnd::NotFound:
-        print(o, OpResult::failed(tr("未搜索到参数,请检查接线!!!")));
-        return ExchangeFailed;
-    case SearchEnd::PortError:
-        print(o, portFailure());
-        return PortFailed;
-    case SearchEnd::Stopped:
-        print(o, OpResult::failed(tr("已经停止搜索参数")));
-        return ExchangeFailed;
+        return report(o, OpResult::good(QString::asprintf(tr("产品参数为：波特率%d地址%d").toUtf8().constData(),
+                                                          last.baud, last.address),
+                                        {{QStringLiteral("baud"), QString::number(last.baud)},
+                                         {QStringLiteral("address"), QString::number(last.address)}}));
+    case SearchEnd::NotFound: return report(o, OpResult::failed(tr("未搜索到参数,请检查接线!!!")));
+    case SearchEnd::PortError: return report(o, portFailure());
+    case SearchEnd::Stopped: return report(o, OpResult::failed(tr("已经停止搜索参数")));
     }
     return ExchangeFailed;
 }
 
-bool parseInt(const QString &s, long long &v)
+// ---- listings and help ----
+
+int listModels(const Output &o)
 {
-    bool ok = false;
-    v = s.toLongLong(&ok);
-    return ok;
+    QList<Values> rows;
+    for (const ModelEntry *m : models()) {
+        QStringList verbs;
+        for (const VerbSpec &v : m->verbs)
+            verbs << v.name;
+        rows.append({{QStringLiteral("model"), m->word},
+                     {QStringLiteral("name"), m->title},
+                     {QStringLiteral("baud"), QString::number(m->baud)},
+                     {QStringLiteral("address"), QString::number(m->address)},
+                     {QStringLiteral("verbs"), verbs.join(',')}});
+    }
+    print(o, OpResult::good(), {&rows, {}});
+    return Good;
 }
 
-int runKx310(const Options &o, kx310::Variant v)
+int listPorts(const Output &o)
 {
-    if (o.words.value(1) != QLatin1String("read") || o.words.size() != 2)
-        return usage(QStringLiteral("kx310 knows: read"));
-    const long long a = o.address;
-    if (o.watch)
-        return runWatch(o, [v, a](ComPort &p) { return kx310::read(p, v, a); });
-    return runOnce(o, [v, a](ComPort &p) { return kx310::read(p, v, a); });
-}
-
-int runSwitch(const Options &o, const SwitchCollector &m)
-{
-    const QString cmd = o.words.value(1);
-    const long long a = o.address;
-    const QString refusal = m.readRefusal ? m.readRefusal(a) : QString();
-    if (cmd == QLatin1String("read") && o.words.size() == 2) {
-        if (o.watch)
-            return runWatch(o, [m, a](ComPort &p) { return m.readInputs(p, a, true); }, refusal);
-        return runOnce(o, [m, a, refusal](ComPort &p) {
-            return refusal.isEmpty() ? m.readInputs(p, a, false) : OpResult::refused(refusal);
-        });
-    }
-    long long n = 0;
-    if (cmd == QLatin1String("set-address") && o.words.size() == 3 && parseInt(o.words[2], n))
-        return runOnce(o, [m, a, n](ComPort &p) { return m.setAddress(p, a, n); });
-    if (cmd == QLatin1String("set-baud") && o.words.size() == 3 && parseInt(o.words[2], n)) {
-        if (!m.rates.contains(int(n)))
-            return usage(QStringLiteral("baud rate not offered by this model: %1").arg(n));
-        return runOnce(o, [m, a, n](ComPort &p) { return m.setBaud(p, a, int(n)); }, m.setBaudLineRate);
-    }
-    if (cmd == QLatin1String("search") && o.words.size() == 2) {
-        for (int r : o.rates)
-            if (!m.rates.contains(r))
-                return usage(QStringLiteral("baud rate not offered by this model: %1").arg(r));
-        return runSearch(o, m.rates, m.probe);
-    }
-    return usage(QStringLiteral("unknown command"));
-}
-
-int listPorts()
-{
+    QList<Values> rows;
     for (const PortChoice &c : portChoices())
-        out(c.path);
+        rows.append({{QStringLiteral("port"), c.path}});
+    print(o, OpResult::good(), {&rows, {}});
+    return Good;
+}
+
+// "B1", "B2", ... "B6" reads better as "B1..B6".
+QString keyList(const QStringList &keys)
+{
+    static const QRegularExpression numbered(QStringLiteral("^(.*\\D)(\\d+)$"));
+    QStringList out;
+    for (qsizetype i = 0; i < keys.size();) {
+        const auto first = numbered.match(keys[i]);
+        qsizetype j = i;
+        while (first.hasMatch() && j + 1 < keys.size()) {
+            const auto next = numbered.match(keys[j + 1]);
+            if (!next.hasMatch() || next.captured(1) != first.captured(1)
+                || next.captured(2).toLongLong() != first.captured(2).toLongLong() + (j + 1 - i))
+                break;
+            ++j;
+        }
+        if (j - i >= 2) {
+            out << keys[i] + QStringLiteral("..") + keys[j];
+        } else {
+            for (qsizetype k = i; k <= j; ++k)
+                out << keys[k];
+        }
+        i = j + 1;
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+QString synopsis(const VerbSpec &v)
+{
+    QStringList parts{v.name};
+    for (const ArgSpec &a : v.args)
+        parts << (a.optional ? '[' + a.name + ']' : a.name);
+    for (const OptionSpec &o : v.options) {
+        const QString s = o.value.kind == ArgKind::Flag ? o.name : o.name + ' ' + o.value.name;
+        parts << (o.required ? s : '[' + s + ']');
+    }
+    if (v.watch)
+        parts << QStringLiteral("[--watch [--period MS]]");
+    if (v.isSearch())
+        parts << QStringLiteral("[--rates LIST]");
+    return parts.join(' ');
+}
+
+QString valueHelp(const ArgSpec &a, const QList<int> &rates)
+{
+    switch (a.kind) {
+    case ArgKind::Integer: return QStringLiteral("%1..%2").arg(a.min).arg(a.max);
+    case ArgKind::Baud: return joinRates(rates);
+    case ArgKind::Choice: return a.choices.join(QStringLiteral(", "));
+    case ArgKind::Decimal: return QStringLiteral("a decimal number");
+    case ArgKind::Text: return QStringLiteral("text");
+    case ArgKind::File: return QStringLiteral("a file path");
+    case ArgKind::Flag: break;
+    }
+    return {};
+}
+
+QString modelHelp(const ModelEntry &m)
+{
+    const QString indent = QStringLiteral("      ");
+    QStringList out;
+    out << QStringLiteral("%1: vlmctl [--json] [--trace] --port P [--baud B] [--addr A] %2 VERB [ARGS]")
+               .arg(m.title, m.word);
+    out << QStringLiteral("  --baud B: %1 (default %2)").arg(joinRates(m.rates)).arg(m.baud);
+    out << QStringLiteral("  --addr A: 0..255 (default %1)").arg(m.address);
+    out << QString() << QStringLiteral("verbs:");
+    for (const VerbSpec &v : m.verbs) {
+        out << QStringLiteral("  ") + synopsis(v);
+        if (!v.summary.isEmpty())
+            out << indent + v.summary;
+        if (v.lineBaud > 0)
+            out << indent + QStringLiteral("Goes out at %1 baud, whatever --baud says.").arg(v.lineBaud);
+        if (v.watch)
+            out << indent + QStringLiteral("--watch: again every MS ms (default %1) until interrupted").arg(m.periodMs);
+        for (const ArgSpec &a : v.args)
+            if (a.kind != ArgKind::Choice || a.name != a.choices.join('|'))
+                out << indent + a.name + QStringLiteral(": ") + valueHelp(a, m.rates);
+        for (const OptionSpec &o : v.options)
+            if (o.value.kind != ArgKind::Flag)
+                out << indent + o.name + ' ' + o.value.name + QStringLiteral(": ") + valueHelp(o.value, m.rates);
+        if (v.isSearch())
+            out << indent
+                    + QStringLiteral("--rates LIST: some of %1, comma separated (default all)")
+                          .arg(joinRates(v.search.rates.isEmpty() ? m.rates : v.search.rates));
+        if (!v.keys.isEmpty())
+            out << indent + QStringLiteral("values: ") + keyList(v.keys);
+        if (!v.rowKeys.isEmpty())
+            out << indent + QStringLiteral("rows: ") + keyList(v.rowKeys);
+    }
+    return out.join('\n');
+}
+
+QString generalHelp()
+{
+    QStringList out;
+    out << QStringLiteral(
+        "usage: vlmctl [--json] [--trace] --port P [--baud B] [--addr A] MODEL VERB [ARGS] [VERB OPTIONS]\n"
+        "       vlmctl ports | models | --help | MODEL --help\n"
+        "\n"
+        "Runs one device operation of a panel on a serial line and prints its result.\n"
+        "\n"
+        "  --port P       the serial port: /dev/ttyUSB0, COM3, a simulator's link\n"
+        "  --baud B       line rate (default: the model panel's, see MODEL --help)\n"
+        "  --addr A       device address 0..255 (default: the model panel's)\n"
+        "  --json         one JSON object per result: {\"status\": \"ok\"|\"failed\"|\"refused\"|\"port\",\n"
+        "                 \"message\": ..., \"values\": {...}}, with \"good\" and \"failed\" under --watch\n"
+        "  --trace        every exchange's bytes and each operation's verdict on standard error\n"
+        "  --watch        repeat a read, one result per tick, until SIGINT or SIGTERM\n"
+        "  --period MS    time between ticks of --watch (default: the model panel's)\n"
+        "  --rates LIST   search: the rates to try, comma separated (default: all the model offers)\n"
+        "  --help         this text; MODEL --help shows the model's verbs and defaults\n"
+        "\n"
+        "  ports          the serial ports of this machine\n"
+        "  models         the model words with their defaults and verbs\n"
+        "\n"
+        "models:");
+    for (const ModelEntry *m : models()) {
+        QStringList verbs;
+        for (const VerbSpec &v : m->verbs)
+            verbs << v.name;
+        out << QStringLiteral("  %1 %2 %3").arg(m->word, -10).arg(m->title, -14).arg(verbs.join(QStringLiteral(", ")));
+    }
+    out << QStringLiteral(
+        "\n"
+        "Results go to standard output, one line each: the status unless ok, the message, then\n"
+        "key=value pairs. Progress, traces and usage errors go to standard error.\n"
+        "exit codes: 0 good, 1 the exchange failed, 2 refused input or usage, 3 the port could not be opened");
+    return out.join('\n');
+}
+
+int help(const Command &c)
+{
+    for (const QString &w : c.words)
+        if (const ModelEntry *m = findModel(w)) {
+            line(stdout, modelHelp(*m));
+            return Good;
+        }
+    line(stdout, generalHelp());
     return Good;
 }
 
@@ -247,71 +673,41 @@ int listPorts()
 
 int run(const QStringList &args)
 {
-    Options o;
-    bool havePort = false;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString &a = args[i];
-        auto next = [&](QString &v) {
-            if (i + 1 >= args.size())
-                return false;
-            v = args[++i];
-            return true;
-        };
-        QString v;
-        long long n = 0;
-        if (a == QLatin1String("--json")) {
-            o.json = true;
-        } else if (a == QLatin1String("--watch")) {
-            o.watch = true;
-        } else if (a == QLatin1String("--trace")) {
-            // Every exchange's bytes and verdict on standard error.
-            QLoggingCategory::setFilterRules(QStringLiteral("vlm.traffic.debug=true"));
-        } else if (a == QLatin1String("--port")) {
-            if (!next(o.port))
-                return usage(QStringLiteral("--port needs a value"));
-            havePort = true;
-        } else if (a == QLatin1String("--baud")) {
-            if (!next(v) || !parseInt(v, n) || n <= 0 || n > 4000000)
-                return usage(QStringLiteral("--baud needs a rate"));
-            o.baud = int(n);
-        } else if (a == QLatin1String("--addr")) {
-            if (!next(v) || !parseInt(v, n))
-                return usage(QStringLiteral("--addr needs a number"));
-            o.address = n;
-        } else if (a == QLatin1String("--period")) {
-            if (!next(v) || !parseInt(v, n) || n < 0 || n > 3600000)
-                return usage(QStringLiteral("--period needs milliseconds"));
-            o.periodMs = int(n);
-        } else if (a == QLatin1String("--rates")) {
-            if (!next(v))
-                return usage(QStringLiteral("--rates needs a list"));
-            for (const QString &r : v.split(',', Qt::SkipEmptyParts)) {
-                if (!parseInt(r, n))
-                    return usage(QStringLiteral("bad rate: ") + r);
-                o.rates.append(int(n));
-            }
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return usage(QStringLiteral("unknown option ") + a);
-        } else {
-            o.words.append(a);
-        }
+    const Command c = parse(args);
+    if (c.help)
+        return help(c);
+    const Output o{c.json, c.trace};
+    if (!c.error.isEmpty())
+        return refuse(o, c.error);
+    if (c.trace)
+        QLoggingCategory::setFilterRules(QStringLiteral("vlm.traffic.debug=true"));
+
+    const QString first = c.words.value(0);
+    if (first == QLatin1String("models") || first == QLatin1String("ports")) {
+        if (c.words.size() > 1)
+            return refuse(o, first + QStringLiteral(" takes no arguments"));
+        return first == QLatin1String("models") ? listModels(o) : listPorts(o);
     }
-    if (o.words.value(0) == QLatin1String("ports") && o.words.size() == 1)
-        return listPorts();
-    if (o.words.size() < 2)
-        return usage({});
-    if (!havePort)
-        return usage(QStringLiteral("--port is needed"));
-    const QString model = o.words[0];
-    if (model == QLatin1String("kx310"))
-        return runKx310(o, kx310::Variant::Plain);
-    if (model == QLatin1String("kx310v63"))
-        return runKx310(o, kx310::Variant::V63);
-    if (model == QLatin1String("mz21"))
-        return runSwitch(o, mz21::collector());
-    if (model == QLatin1String("mz44"))
-        return runSwitch(o, mz44::collector());
-    return usage(QStringLiteral("unknown model ") + model);
+    if (c.words.isEmpty())
+        return refuse(o, QStringLiteral("a model and a verb are needed (see vlmctl --help)"));
+    const ModelEntry *m = findModel(first);
+    if (!m)
+        return refuse(o, QStringLiteral("unknown model %1 (see vlmctl models)").arg(first));
+    if (c.words.size() < 2)
+        return refuse(o, m->word + QStringLiteral(" needs a verb (see vlmctl ") + m->word + QStringLiteral(" --help)"));
+    const VerbSpec *v = m->verb(c.words[1]);
+    if (!v)
+        return refuse(o, QStringLiteral("%1 has no verb %2").arg(m->word, c.words[1]));
+
+    Prepared p;
+    const QString why = prepare(c, *m, *v, &p);
+    if (!why.isEmpty())
+        return refuse(o, why);
+    if (v->isSearch())
+        return runSearch(o, p, *v);
+    if (c.watch)
+        return runWatch(o, p, *v);
+    return runOnce(o, p, *v);
 }
 
 }  // namespace vlm::ctl

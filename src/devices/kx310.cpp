@@ -2,6 +2,7 @@
 
 #include "link/checks.h"
 #include "link/exchange.h"
+#include "devices/modeltable.h"
 
 namespace vlm::kx310 {
 
@@ -43,10 +44,44 @@ Values format(const Reading &r)
 
 OpResult read(ComPort &port, Variant v, long long address)
 {
-    const Reply reply = exchange(port, {readRequest(v, address), replyLength(v), 500, Check::Crc16, true});
+    const QByteArray request = readRequest(v, address);
+    const Reply reply =
+        exchange(port, {request, replyLength(v), 500, Check::Crc16, modbusReadReply(request, registerCount(v))});
     if (!reply.good())
         return OpResult::failed();
     return OpResult::good({}, format(decode(v, reply.bytes)));
+}
+
+namespace {
+ModelEntry makeModel(Variant v)
+{
+    VerbSpec read;
+    read.name = QStringLiteral("read");
+    read.summary = QStringLiteral("Reads temperature and humidity%1.")
+                       .arg(v == Variant::V63 ? QStringLiteral(" and the dew point") : QString());
+    read.run = [v](ComPort &port, const VerbCall &call) { return kx310::read(port, v, call.address); };
+    read.watch = true;
+    read.keys = QStringList{"temperature", "humidity"};
+    if (v == Variant::V63)
+        read.keys << QStringLiteral("dewpoint");
+
+    ModelEntry m;
+    m.word = v == Variant::V63 ? QStringLiteral("kx310v63") : QStringLiteral("kx310");
+    m.title = v == Variant::V63 ? QStringLiteral("KX310(V63.1)") : QStringLiteral("KX310");
+    m.rates = {1200, 2400, 4800, 9600, 19200};
+    m.baud = 9600;
+    m.address = 0;
+    m.periodMs = 500;
+    m.verbs = {read};
+    return m;
+}
+}  // namespace
+
+const ModelEntry &model(Variant v)
+{
+    static const ModelEntry plain = makeModel(Variant::Plain);
+    static const ModelEntry v63 = makeModel(Variant::V63);
+    return v == Variant::V63 ? v63 : plain;
 }
 
 }  // namespace vlm::kx310

@@ -29,7 +29,18 @@ QByteArray readRequest(Variant v, long long address);
 Reading decode(Variant v, const QByteArray &reply);
 Values format(const Reading &r);
 
-// One read exchange; the port stays open (polling), so it is purged first.
+// One read exchange.
 OpResult read(ComPort &port, Variant v, long long address);
+
+}  // namespace vlm::kx310
+
+namespace vlm {
+struct ModelEntry;
+}
+
+namespace vlm::kx310 {
+
+// The command line's "kx310" and "kx310v63".
+const ModelEntry &model(Variant v);
 
 }  // namespace vlm::kx310

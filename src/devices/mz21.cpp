@@ -2,6 +2,8 @@
 
 #include "link/checks.h"
 #include "link/exchange.h"
+#include "devices/modeltable.h"
+#include "devices/switchcollector.h"
 
 namespace vlm::mz21 {
 
@@ -17,10 +19,17 @@ QByteArray frame(long long address, quint8 b1, quint8 b2, quint8 b3, quint8 b4, 
     return f;
 }
 
-// The failure text of a one-shot exchange.
+// The failure text of a one-shot exchange: a reply that came but is not the answer
+// reads as a bad check.
 QString failureText(const Reply &r)
 {
-    return r.outcome == Outcome::WrongCheck ? tr("检验错!") : tr("读数据失败！");
+    return r.shortReply() ? tr("读数据失败！") : tr("检验错!");
+}
+
+Reply send(ComPort &port, const QByteArray &request, int replyLength, int timeoutMs, int byteCount = -1)
+{
+    return exchange(port, {request, replyLength, timeoutMs, Check::Crc16,
+                           modbusReply(quint8(request[0]), quint8(request[1]), byteCount)});
 }
 
 bool validAddress(long long a) { return a >= 0 && a <= 255; }
@@ -65,9 +74,9 @@ QList<bool> decodeInputs(const QByteArray &reply)
     return lamps;
 }
 
-OpResult readInputs(ComPort &port, long long address, bool purge)
+OpResult readInputs(ComPort &port, long long address)
 {
-    const Reply r = exchange(port, {readRequest(address), 7, 300, Check::Crc16, purge});
+    const Reply r = send(port, readRequest(address), 7, 300, 2);
     if (!r.good())
         return OpResult::failed(failureText(r));
     Values v;
@@ -79,7 +88,7 @@ OpResult readInputs(ComPort &port, long long address, bool purge)
 
 bool probe(ComPort &port, int address)
 {
-    return exchange(port, {readRequest(address), 7, 300, Check::Crc16, false}).good();
+    return send(port, readRequest(address), 7, 300, 2).good();
 }
 
 OpResult setAddress(ComPort &port, long long address, long long newAddress)
@@ -88,10 +97,10 @@ OpResult setAddress(ComPort &port, long long address, long long newAddress)
     // give the device another address than the one typed.
     if (!validAddress(address) || !validAddress(newAddress))
         return OpResult::refused(tr("地址范围为0~255，请重新输入!!!"));
-    const Reply enable = exchange(port, {writeEnableRequest(address), 7, 300, Check::Crc16, false});
+    const Reply enable = send(port, writeEnableRequest(address), 7, 300);
     if (!enable.good())
         return OpResult::failed(failureText(enable));
-    const Reply r = exchange(port, {writeAddressRequest(address, int(newAddress)), 6, 2000, Check::Crc16, false});
+    const Reply r = send(port, writeAddressRequest(address, int(newAddress)), 6, 2000);
     if (!r.good())
         return OpResult::failed(failureText(r));
     return OpResult::good(tr("设置地址成功！"));
@@ -99,13 +108,28 @@ OpResult setAddress(ComPort &port, long long address, long long newAddress)
 
 OpResult setBaud(ComPort &port, long long address, int baud)
 {
-    const Reply enable = exchange(port, {writeEnableRequest(address), 7, 300, Check::Crc16, false});
+    const Reply enable = send(port, writeEnableRequest(address), 7, 300);
     if (!enable.good())
         return OpResult::failed(failureText(enable));
-    const Reply r = exchange(port, {writeBaudRequest(address, baud), 7, 2000, Check::Crc16, false});
+    const Reply r = send(port, writeBaudRequest(address, baud), 7, 2000);
     if (!r.good())
         return OpResult::failed(failureText(r));
     return OpResult::good(tr("设置波特率成功！"));
+}
+
+const ModelEntry &model()
+{
+    static const ModelEntry m = [] {
+        ModelEntry e;
+        e.word = QStringLiteral("mz21");
+        e.title = QStringLiteral("MZ21");
+        e.baud = 9600;
+        e.address = 255;
+        e.periodMs = 200;
+        addCollectorVerbs(e, collector(), tr("正在搜索波特率%d地址%d"));
+        return e;
+    }();
+    return m;
 }
 
 }  // namespace vlm::mz21

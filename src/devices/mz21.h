@@ -24,12 +24,23 @@ QByteArray writeBaudRequest(long long address, int baud);
 // Lamp states from a good 7-byte read reply, in label order.
 QList<bool> decodeInputs(const QByteArray &reply);
 
-// Read once (no purge: the port was just opened) or one tick of continuous reading
-// (purge first). Values are keyed by the lamp labels, "1" lit, "0" unlit.
-OpResult readInputs(ComPort &port, long long address, bool purge);
+// Read once or one tick of continuous reading. Values are keyed by the lamp labels,
+// "1" lit, "0" unlit.
+OpResult readInputs(ComPort &port, long long address);
 // The search probe.
 bool probe(ComPort &port, int address);
 OpResult setAddress(ComPort &port, long long address, long long newAddress);
 OpResult setBaud(ComPort &port, long long address, int baud);
+
+}  // namespace vlm::mz21
+
+namespace vlm {
+struct ModelEntry;
+}
+
+namespace vlm::mz21 {
+
+// The command line's "mz21".
+const ModelEntry &model();
 
 }  // namespace vlm::mz21

@@ -2,6 +2,8 @@
 
 #include "link/checks.h"
 #include "link/exchange.h"
+#include "devices/modeltable.h"
+#include "devices/switchcollector.h"
 
 namespace vlm::mz44 {
 
@@ -58,27 +60,43 @@ QByteArray setBaudRequest(long long address, int baud)
     return QByteArray("%00") + hexByte(int(address & 0xFF)) + "400" + code + "00" + CR;
 }
 
+namespace {
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+}  // namespace
+
 bool readReplyValid(const QByteArray &r)
 {
-    return r.size() == 8 && r[0] == '!' && r[5] == '0' && r[6] == '0' && r[7] == CR;
+    if (r.size() != 8 || r[0] != '!' || r[5] != '0' || r[6] != '0' || r[7] != CR)
+        return false;
+    for (int i = 1; i <= 4; ++i)
+        if (hexDigit(r[i]) < 0)
+            return false;
+    return true;
 }
 
 quint16 inputWord(const QByteArray &reply)
 {
     unsigned word = 0;
-    for (int i = 1; i <= 4; ++i) {
-        const int c = quint8(reply[i]);
-        word = word * 16 + unsigned(c >= '0' && c <= '9' ? c - 0x30 : c - 0x37);
-    }
+    for (int i = 1; i <= 4; ++i)
+        word = word * 16 + unsigned(std::max(0, hexDigit(reply[i])));
     return quint16(word);
 }
 
-OpResult readInputs(ComPort &port, long long address, bool purge)
+OpResult readInputs(ComPort &port, long long address)
 {
-    const Reply r = exchange(port, {readRequest(address), 8, 200, Check::None, purge});
-    if (!r.good())
+    const Reply r = exchange(port, {readRequest(address), 8, 200, Check::None, {}});
+    if (r.shortReply())
         return OpResult::failed(tr("读数据错误"));
-    if (!readReplyValid(r.bytes))
+    if (!r.good() || !readReplyValid(r.bytes))
         return OpResult::failed(tr("返回数据错误"));
     const quint16 word = inputWord(r.bytes);
     Values v;
@@ -89,7 +107,7 @@ OpResult readInputs(ComPort &port, long long address, bool purge)
 
 bool probe(ComPort &port, int address)
 {
-    const Reply r = exchange(port, {readRequest(address), 8, 200, Check::None, false});
+    const Reply r = exchange(port, {readRequest(address), 8, 200, Check::None, {}});
     return r.good() && readReplyValid(r.bytes);
 }
 
@@ -98,8 +116,8 @@ OpResult setAddress(ComPort &port, long long address, long long newAddress)
     // Two hex digits carry 0..255 only; a larger value would put a non-digit on the line.
     if (!validAddress(address) || !validAddress(newAddress))
         return OpResult::refused(tr("地址范围为0~255，请重新输入!!!"));
-    const Reply r = exchange(port, {setAddressRequest(address, newAddress), 4, 300, Check::None, false});
-    if (!r.good())
+    const Reply r = exchange(port, {setAddressRequest(address, newAddress), 4, 300, Check::None, {}});
+    if (r.shortReply())
         return OpResult::failed(tr("读数据错误"));
     if (r.bytes != ackFor(newAddress))
         return OpResult::failed(tr("设置新地址失败"));
@@ -113,12 +131,27 @@ OpResult setBaud(ComPort &port, long long address, int baud)
     const QByteArray request = setBaudRequest(address, baud);
     if (request.isEmpty())
         return OpResult::refused(tr("设置新波特率失败"));
-    const Reply r = exchange(port, {request, 4, 3000, Check::None, false});
-    if (!r.good())
+    const Reply r = exchange(port, {request, 4, 3000, Check::None, {}});
+    if (r.shortReply())
         return OpResult::failed(tr("读数据错误"));
     if (r.bytes != ackFor(address))
         return OpResult::failed(tr("设置新波特率失败"));
     return OpResult::good(tr("设置新波特率成功"));
+}
+
+const ModelEntry &model()
+{
+    static const ModelEntry m = [] {
+        ModelEntry e;
+        e.word = QStringLiteral("mz44");
+        e.title = QStringLiteral("MZ44");
+        e.baud = 9600;
+        e.address = 0;
+        e.periodMs = 500;
+        addCollectorVerbs(e, collector(), tr("正在搜索%d %d"));
+        return e;
+    }();
+    return m;
 }
 
 }  // namespace vlm::mz44

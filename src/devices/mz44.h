@@ -22,16 +22,27 @@ QByteArray setAddressRequest(long long address, long long newAddress);
 // Empty when `baud` is not one of the eight rates.
 QByteArray setBaudRequest(long long address, int baud);
 
-// True when the 8 bytes carry "!", four digits, "00", CR.
+// True when the 8 bytes carry "!", four hex digits (either case), "00", CR.
 bool readReplyValid(const QByteArray &reply);
 quint16 inputWord(const QByteArray &reply);
 
-OpResult readInputs(ComPort &port, long long address, bool purge);
+OpResult readInputs(ComPort &port, long long address);
 bool probe(ComPort &port, int address);
 OpResult setAddress(ComPort &port, long long address, long long newAddress);
 OpResult setBaud(ComPort &port, long long address, int baud);
 
 // The range check of read once and continuous reading; empty when fine.
 QString addressRefusal(long long address);
+
+}  // namespace vlm::mz44
+
+namespace vlm {
+struct ModelEntry;
+}
+
+namespace vlm::mz44 {
+
+// The command line's "mz44".
+const ModelEntry &model();
 
 }  // namespace vlm::mz44

@@ -16,6 +16,7 @@ struct OpResult
     Status status = Status::Failed;
     QString message;  // the text the user is shown, if any
     Values values;    // formatted as the panel shows them
+    QList<Values> rows;  // lists (logs, tables), one entry a row
 
     bool ok() const { return status == Status::Ok; }
     QString value(const QString &key) const
@@ -25,16 +26,22 @@ struct OpResult
                 return kv.second;
         return {};
     }
-    static OpResult good(const QString &msg = {}, Values v = {}) { return {Status::Ok, msg, std::move(v)}; }
-    static OpResult failed(const QString &msg = {}) { return {Status::Failed, msg, {}}; }
-    static OpResult refused(const QString &msg) { return {Status::Refused, msg, {}}; }
+    static OpResult good(const QString &msg = {}, Values v = {}) { return {Status::Ok, msg, std::move(v), {}}; }
+    static OpResult failed(const QString &msg = {}) { return {Status::Failed, msg, {}, {}}; }
+    static OpResult refused(const QString &msg) { return {Status::Refused, msg, {}, {}}; }
 };
 
 inline QString portMessage()
 {
     return QCoreApplication::translate("Link", "没有发现此串口或此串口被占用");
 }
-inline OpResult portFailure() { return {Status::PortError, portMessage(), {}}; }
+inline OpResult portFailure() { return {Status::PortError, portMessage(), {}, {}}; }
+// The port was open and has gone (adapter unplugged); it is reopened when it comes back.
+inline QString portGoneMessage()
+{
+    return QCoreApplication::translate("Link", "串口已断开，等待重新连接");
+}
+inline OpResult portGoneFailure() { return {Status::Failed, portGoneMessage(), {}, {}}; }
 
 // Decimal text as the C library reads it: leading blanks, a sign, then digits; the rest
 // (or a text without digits) is ignored, so "12ab" is 12 and "abc" is 0. Saturates

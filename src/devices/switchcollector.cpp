@@ -2,6 +2,7 @@
 
 #include "devices/mz21.h"
 #include "devices/mz44.h"
+#include "devices/modeltable.h"
 
 namespace vlm {
 
@@ -17,6 +18,47 @@ const SwitchCollector &mz44::collector()
     static const SwitchCollector c{mz44::rates(), mz44::lampLabels(), mz44::readInputs, mz44::probe,
                                    mz44::setAddress, mz44::setBaud, mz44::ConfigBaud, mz44::addressRefusal, true};
     return c;
+}
+
+void addCollectorVerbs(ModelEntry &model, const SwitchCollector &collector, const QString &progress)
+{
+    const SwitchCollector *c = &collector;
+    model.rates = c->rates;
+
+    VerbSpec read;
+    read.name = QStringLiteral("read");
+    read.summary = QStringLiteral("Reads the %1 inputs: \"1\" on, \"0\" off.").arg(c->lampLabels.size());
+    read.run = [c](ComPort &port, const VerbCall &call) {
+        const QString why = c->readRefusal ? c->readRefusal(call.address) : QString();
+        return why.isEmpty() ? c->readInputs(port, call.address) : OpResult::refused(why);
+    };
+    read.watch = true;
+    read.keys = c->lampLabels;
+
+    VerbSpec setAddress;
+    setAddress.name = QStringLiteral("set-address");
+    setAddress.summary = QStringLiteral("Gives the device a new address.");
+    setAddress.args = {integerArg(QStringLiteral("N"), 0, 255)};
+    setAddress.run = [c](ComPort &port, const VerbCall &call) {
+        return c->setAddress(port, call.address, call.integer(QStringLiteral("N")));
+    };
+
+    VerbSpec setBaud;
+    setBaud.name = QStringLiteral("set-baud");
+    setBaud.summary = QStringLiteral("Gives the device a new rate.");
+    setBaud.args = {baudArg()};
+    setBaud.run = [c](ComPort &port, const VerbCall &call) {
+        return c->setBaud(port, call.address, int(call.integer(QStringLiteral("B"))));
+    };
+    setBaud.lineBaud = c->setBaudLineRate;
+
+    VerbSpec search;
+    search.name = QStringLiteral("search");
+    search.summary = QStringLiteral("Finds the device's rate and address.");
+    search.search = {c->probe, progress, {}};
+    search.keys = QStringList{"baud", "address"};
+
+    model.verbs = {read, setAddress, setBaud, search};
 }
 
 }  // namespace vlm

@@ -14,7 +14,7 @@ struct SwitchCollector
 {
     QList<int> rates;                 // offered rates, ascending (also the search rates)
     QStringList lampLabels;           // the inputs, in reply order
-    std::function<OpResult(ComPort &, long long address, bool purge)> readInputs;
+    std::function<OpResult(ComPort &, long long address)> readInputs;
     std::function<bool(ComPort &, int address)> probe;
     std::function<OpResult(ComPort &, long long address, long long newAddress)> setAddress;
     std::function<OpResult(ComPort &, long long address, int baud)> setBaud;
@@ -30,5 +30,15 @@ const SwitchCollector &collector();
 namespace mz44 {
 const SwitchCollector &collector();
 }
+
+}  // namespace vlm
+
+namespace vlm {
+
+struct ModelEntry;
+
+// Gives a collector model its command-line verbs: read [--watch], set-address N,
+// set-baud B and search, the search with the model's own progress wording.
+void addCollectorVerbs(ModelEntry &model, const SwitchCollector &collector, const QString &progress);
 
 }  // namespace vlm

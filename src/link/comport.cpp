@@ -6,18 +6,20 @@
 #include <QSerialPort>
 #include <QSet>
 
+#include <chrono>
+#include <thread>
+
 namespace vlm {
+
+QString canonicalPortName(const QString &name)
+{
+    const QString target = QFileInfo(name).canonicalFilePath();
+    return target.isEmpty() ? name : target;
+}
 
 namespace {
 QMutex g_heldMutex;
 QSet<QString> g_held;
-
-QString canonical(const QString &name)
-{
-    // A link to a pseudo-terminal and the terminal itself are one port.
-    const QString target = QFileInfo(name).canonicalFilePath();
-    return target.isEmpty() ? name : target;
-}
 
 bool claim(const QString &key)
 {
@@ -38,14 +40,14 @@ void release(const QString &key)
 bool portHeldHere(const QString &name)
 {
     QMutexLocker lock(&g_heldMutex);
-    return g_held.contains(canonical(name));
+    return g_held.contains(canonicalPortName(name));
 }
 
 std::unique_ptr<ComPort> openPort(const QString &name, int baud)
 {
     if (name.trimmed().isEmpty() || baud <= 0)
         return nullptr;
-    const QString key = canonical(name);
+    const QString key = canonicalPortName(name);
     if (!claim(key))
         return nullptr;
     auto serial = std::make_unique<QSerialPort>();
@@ -67,12 +69,62 @@ std::unique_ptr<ComPort> openPort(const QString &name, int baud)
     serial->setDataTerminalReady(false);
     serial->clearError();
     serial->clear(QSerialPort::AllDirections);
-    return std::unique_ptr<ComPort>(new ComPort(std::move(serial), key, baud));
+    return std::unique_ptr<ComPort>(new ComPort(std::move(serial), key, name, baud));
 }
 
-ComPort::ComPort(std::unique_ptr<QSerialPort> port, QString name, int baud)
-    : m_port(std::move(port)), m_name(std::move(name)), m_baud(baud)
+static qint64 nowNs()
 {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+ComPort::ComPort(std::unique_ptr<QSerialPort> port, QString name, QString displayName, int baud)
+    : m_port(std::move(port)), m_name(std::move(name)), m_displayName(std::move(displayName)), m_baud(baud)
+{
+    touch();
+    // Between exchanges the port's read notifier keeps firing on a vanished device and
+    // spins the thread; close on the first such report, queued so that Qt is out of its
+    // own handling first.
+    QObject::connect(m_port.get(), &QSerialPort::errorOccurred, m_port.get(), [this](QSerialPort::SerialPortError e) {
+        if (e != QSerialPort::NoError)
+            checkError();
+    }, Qt::QueuedConnection);
+}
+
+void ComPort::touch() { m_lastActivityNs = nowNs(); }
+
+void ComPort::keepSilence(int us)
+{
+    const qint64 left = m_lastActivityNs + qint64(us) * 1000 - nowNs();
+    if (left > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+}
+
+int ComPort::trailingBytes(int us)
+{
+    if (!isUsable())
+        return 0;
+    touch();
+    int extra = 0;
+    // A peer that never stops talking must not hold the line for ever.
+    const qint64 giveUp = nowNs() + 200'000'000;
+    for (;;) {
+        // Bytes still in the driver reach Qt's buffer only through a wait.
+        m_port->waitForReadyRead(0);
+        const int n = int(m_port->bytesAvailable());
+        if (n > 0) {
+            extra += n;
+            m_port->readAll();
+            touch();
+            if (nowNs() > giveUp)
+                return extra;
+            continue;
+        }
+        const qint64 left = m_lastActivityNs + qint64(us) * 1000 - nowNs();
+        if (left <= 0)
+            return extra;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<qint64>(left, 500'000)));
+    }
 }
 
 ComPort::~ComPort()
@@ -134,6 +186,7 @@ bool ComPort::write(const QByteArray &frame)
         if (!m_port->waitForBytesWritten(int(deadline.remainingTime())))
             break;
     }
+    touch();
     return checkError() && m_port->bytesToWrite() == 0;
 }
 
@@ -170,6 +223,7 @@ QByteArray ComPort::read(int count)
         }
         out += m_port->read(count - out.size());
     }
+    touch();
     return out;
 }
 

@@ -16,7 +16,8 @@ public:
     ComPort(const ComPort &) = delete;
     ComPort &operator=(const ComPort &) = delete;
 
-    const QString &name() const { return m_name; }
+    const QString &name() const { return m_name; }  // canonical path: one key per port
+    const QString &displayName() const { return m_displayName; }  // as the user gave it
     int baud() const { return m_baud; }
     // False once the device has gone (adapter unplugged, simulator ended): the port
     // was closed on the first such error and every later call fails at once.
@@ -33,21 +34,34 @@ public:
     // Waits, without spinning, until `wanted` bytes are queued or `timeoutMs` passes;
     // returns what is queued then.
     int waitRx(int wanted, int timeoutMs);
+    // Sleeps until the line has been quiet for `us` microseconds since the last byte that
+    // crossed it in either direction.
+    void keepSilence(int us);
+    // Bytes that arrive within `us` microseconds after a reply was read (they make the
+    // reply too long); the line's quiet time starts after them.
+    int trailingBytes(int us);
     // Reads up to `count` bytes, waiting for late bytes with the port's read time-outs
     // (100 ms between bytes, 5 ms per byte + 5 ms in all).
     QByteArray read(int count);
 
 private:
     friend std::unique_ptr<ComPort> openPort(const QString &, int);
-    ComPort(std::unique_ptr<QSerialPort> port, QString name, int baud);
+    ComPort(std::unique_ptr<QSerialPort> port, QString name, QString displayName, int baud);
     bool checkError();
+    void touch();
     std::unique_ptr<QSerialPort> m_port;
     QString m_name;
+    QString m_displayName;
     int m_baud = 0;
+    qint64 m_lastActivityNs = 0;  // steady clock
     bool m_lost = false;
 };
 
 std::unique_ptr<ComPort> openPort(const QString &name, int baud);
+
+// The canonical path of a port name (a link to a pseudo-terminal and the terminal are one
+// port); the name itself when it does not resolve.
+QString canonicalPortName(const QString &name);
 
 // Names of the ports that this process holds open; a second open of one of them fails
 // the same way as a port held by another program.

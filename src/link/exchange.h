@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QLoggingCategory>
+#include <functional>
 
 namespace vlm {
 
@@ -11,10 +12,12 @@ Q_DECLARE_LOGGING_CATEGORY(lcTraffic)
 enum class Check { Crc16, SumCheck, None };
 
 enum class Outcome {
-    Good,        // full length, check matches
+    Good,        // full length, check matches, the reply fits its request
     ShortWait,   // fewer bytes than expected arrived in time (also: port lost)
     ShortRead,   // the wait saw them, the read delivered fewer
     WrongCheck,  // full length, check does not match
+    WrongReply,  // good check, but not the answer to this request (address, function, count)
+    Surplus,     // more bytes than the reply holds
 };
 
 struct Reply
@@ -25,17 +28,32 @@ struct Reply
     bool shortReply() const { return outcome == Outcome::ShortWait || outcome == Outcome::ShortRead; }
 };
 
+// Tells whether a reply of the right length and check answers the request.
+using ReplyMatch = std::function<bool(const QByteArray &reply)>;
+
 struct Request
 {
     QByteArray frame;   // complete, check appended
     int replyLength = 0;
     int timeoutMs = 500;
     Check check = Check::Crc16;
-    bool purge = false;  // the port stayed open since an earlier exchange
+    ReplyMatch matches;  // empty: length and check decide alone
 };
 
-// One request/response exchange on an open port: purge (when asked), write, wait,
-// read exactly the reply length, check. Never retries, never resynchronises.
+// A Modbus reply from `address` with `function`; with byteCount >= 0 also byte 2 must hold it.
+ReplyMatch modbusReply(int address, int function, int byteCount = -1);
+// The Modbus reply to a read of `registers` words (function 03 or 04 and its byte count).
+ReplyMatch modbusReadReply(const QByteArray &request, int registers);
+
+// The 3.5-character silence that separates frames on the line (10 bits a character),
+// fixed at 1750 us above 19200 baud.
+int silenceUs(int baud);
+
+// One request/response exchange on an open port: purge, keep the silence, write, wait,
+// read exactly the reply length, make sure nothing follows, check, match. Never retries,
+// never resynchronises.
 Reply exchange(ComPort &port, const Request &request);
+
+const char *verdictText(Outcome o);
 
 }  // namespace vlm

@@ -25,16 +25,39 @@ struct SearchFlag
     std::atomic<bool> abandoned{false};
 };
 
-// Probes one address on a freshly opened port; true when the device answered well.
+// Probes one address on an open port at the probe's rate; true when the device answered well.
 using SearchProbe = std::function<bool(ComPort &port, int address)>;
 
 enum class SearchEnd { Found, NotFound, PortError, Stopped };
 
-// Address-major scan: every ticked rate (in the given order) for address 0, then 1, ...
-// up to 255. Opens and closes the port for each probe. `report` is called for each
-// step and returns only once the step has been handled, so the window sees every
-// probe's effect before the next probe goes out. A search stopped through the flag
-// reports Stopped once, so the window can always say so.
+// The address-major order of a search: every ticked rate (in the given order) for
+// address 0, then 1, ... up to 255.
+class SearchOrder
+{
+public:
+    explicit SearchOrder(QList<int> rates) : m_rates(std::move(rates)) {}
+    int total() const { return 256 * int(m_rates.size()); }
+    int done() const { return m_next; }
+    bool atEnd() const { return m_next >= total(); }
+    // The next probe's rate and address; advances.
+    std::pair<int, int> next()
+    {
+        const int i = m_next++;
+        return {m_rates[i % m_rates.size()], i / int(m_rates.size())};
+    }
+
+private:
+    QList<int> m_rates;
+    int m_next = 0;
+};
+
+// A hit is probed a second time at the same address and rate before it counts: a late
+// reply to an earlier probe must not pass for the device.
+bool probeConfirmed(ComPort &port, const SearchProbe &probe, int address);
+
+// The whole search on a port of its own (the command line): one open for the search, the
+// rate changed between probes. `report` is called for each step and returns only once the
+// step has been handled. A search stopped through the flag reports Stopped once.
 SearchEnd runParamSearch(const QString &portName, const QList<int> &rates, const SearchProbe &probe,
                          SearchFlag &flag, const std::function<void(const SearchStep &)> &report);
 

@@ -13,26 +13,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSemaphore>
+#include <QProgressBar>
 #include <QTimer>
+
+#include <chrono>
 
 namespace vlm {
 
 DevicePanel::DevicePanel(QWidget *owner, const QString &title)
-    : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+    // A dialog-type window stays above its owner (transient for it) yet has its own
+    // minimise button and task-bar presence.
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                          | Qt::WindowCloseButtonHint),
-      m_worker(this)
+      m_line(this)
 {
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose);
     m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &DevicePanel::pollTick);
 }
 
-DevicePanel::~DevicePanel()
-{
-    abandonSearch();
-}
+DevicePanel::~DevicePanel() = default;
 
 // ---- fields ---------------------------------------------------------------------------
 
@@ -62,6 +64,24 @@ void DevicePanel::setStatus(const QString &text)
 {
     if (m_status)
         m_status->setText(text);
+}
+
+void DevicePanel::addValueField(QWidget *field, const QString &longest)
+{
+    m_valueFields.append(field);
+    if (!longest.isEmpty()) {
+        // Room for the text plus the frame and margins of a line edit.
+        const int text = field->fontMetrics().horizontalAdvance(longest + QStringLiteral("00"));
+        field->setMinimumWidth(text);
+    }
+}
+
+void DevicePanel::setValuesStale(bool stale)
+{
+    for (QWidget *w : m_valueFields) {
+        w->setProperty("stale", stale);
+        w->setEnabled(!stale);
+    }
 }
 
 // ---- form builders ----------------------------------------------------------------------
@@ -131,8 +151,18 @@ QGroupBox *DevicePanel::makeSearchGroup(const SearchSetup &setup)
     m_status->setObjectName(idText(ids::Status));
     m_status->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
     m_status->setMinimumWidth(m_status->fontMetrics().horizontalAdvance(tr("搜索到的参数为:波特率115200地址255")));
+    m_searchProgress = new QProgressBar(box);
+    m_searchProgress->setObjectName(QStringLiteral("searchProgress"));
+    m_searchProgress->setRange(0, 1);
+    m_searchProgress->setValue(0);
+    m_searchProgress->setTextVisible(false);
+    m_searchProgress->setMaximumHeight(m_searchProgress->fontMetrics().height());
+    m_searchTimeLeft = new QLabel(box);
+    m_searchTimeLeft->setObjectName(QStringLiteral("searchTimeLeft"));
     grid->addWidget(m_searchButton, row, 0, 1, 2);
+    grid->addWidget(m_searchTimeLeft, row, 2, 1, 2);
     grid->addWidget(m_status, row + 1, 0, 1, 4);
+    grid->addWidget(m_searchProgress, row + 2, 0, 1, 4);
     return box;
 }
 
@@ -182,7 +212,12 @@ QGroupBox *DevicePanel::makePollGroup(const QString &period, QPushButton *extraB
     grid->addWidget(label(tr("失败："), box), 2, 0);
     grid->addWidget(m_failed, 2, 1);
     grid->addWidget(label(tr("次"), box), 2, 2);
-    int row = 3;
+    m_lineState = new QLabel(box);
+    m_lineState->setObjectName(QStringLiteral("lineState"));
+    m_lineState->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+    m_lineState->setVisible(false);
+    grid->addWidget(m_lineState, 3, 0, 1, 3);
+    int row = 4;
     for (QPushButton *b : {extraButton, pollButton}) {
         if (b) {
             b->setParent(box);
@@ -223,20 +258,28 @@ void DevicePanel::updateButtons()
 
 // ---- one-shot operations -------------------------------------------------------------------
 
+namespace {
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The failure of a job that found no port: never opened, or gone since.
+OpResult noPort(const LineAccess &access) { return access.gone() ? portGoneFailure() : portFailure(); }
+}  // namespace
+
 void DevicePanel::runOperation(Operation op, std::function<void(const OpResult &)> done, int baudOverride)
 {
     if (m_state != State::Idle)
         return;
     setState(State::Busy);
-    const QString port = portName();
     const int baud = baudOverride > 0 ? baudOverride : baudRate();
-    m_worker.run<OpResult>(
-        [op = std::move(op), port, baud](LinkSession &session) {
-            if (!session.open(port, baud))
-                return portFailure();
-            OpResult r = op(*session.port);
-            session.close();
-            return r;
+    m_line.run<OpResult>(
+        portName(),
+        [op = std::move(op), baud](LineAccess &access) {
+            ComPort *port = access.port(baud);
+            return port ? op(*port) : noPort(access);
         },
         [this, done = std::move(done)](OpResult r) {
             setState(State::Idle);
@@ -265,22 +308,22 @@ void DevicePanel::togglePolling()
     if (m_state != State::Idle)
         return;
     setState(State::Busy);
-    const QString port = portName();
-    const int baud = baudRate();
+    m_pollPort = portName();
+    m_pollBaud = baudRate();
     const QString refusal = m_poll.refusal ? m_poll.refusal() : QString();
-    m_worker.run<OpResult>(
-        [port, baud, refusal](LinkSession &session) {
-            session.close();
-            if (!session.open(port, baud))
+    // The hold keeps the port open from the start to the stop of the reading.
+    m_pollClaim = LineClient::claim(m_pollPort);
+    const int baud = m_pollBaud;
+    m_line.run<OpResult>(
+        m_pollPort,
+        [baud, refusal](LineAccess &access) {
+            if (!access.port(baud))
                 return portFailure();
-            if (!refusal.isEmpty()) {
-                session.close();
-                return OpResult::refused(refusal);
-            }
-            return OpResult::good();
+            return refusal.isEmpty() ? OpResult::good() : OpResult::refused(refusal);
         },
         [this](OpResult r) {
             if (!r.ok()) {
+                m_pollClaim.reset();
                 setState(State::Idle);
                 showMessage(this, r.message);
                 return;
@@ -293,7 +336,9 @@ void DevicePanel::togglePolling()
             m_poll.button->setText(m_poll.runningCaption);
             setState(State::Polling);
             // An empty or non-numeric period reads as 0: the shortest interval.
-            m_timer->start(int(std::clamp<long long>(decimalValue(m_period->text()), 0, 24LL * 3600 * 1000)));
+            m_pollPeriodMs = int(std::clamp<long long>(decimalValue(m_period->text()), 0, 24LL * 3600 * 1000));
+            m_pollStartedNs = nowNs();
+            m_timer->start(m_pollPeriodMs);
         });
 }
 
@@ -305,35 +350,63 @@ void DevicePanel::stopPolling()
     ++m_pollRun;
     m_pollInFlight = false;
     m_poll.button->setText(m_poll.idleCaption);
-    m_worker.closePort();
+    showLineState(false);
+    m_pollClaim.reset();
     setState(State::Idle);
+}
+
+void DevicePanel::armPollTimer()
+{
+    // The next tick keeps the period from the start of the last one, but never fires
+    // while a read is on the line: it is armed only once that read has returned.
+    const qint64 spentMs = (nowNs() - m_pollStartedNs) / 1000000;
+    m_timer->start(int(std::max<qint64>(0, m_pollPeriodMs - spentMs)));
 }
 
 void DevicePanel::pollTick()
 {
-    if (m_pollInFlight)
-        return;  // the previous reading is still on the line
+    if (m_pollInFlight || m_state != State::Polling)
+        return;
     m_pollInFlight = true;
+    m_pollStartedNs = nowNs();
     const int run = m_pollRun;
+    const int baud = m_pollBaud;
     auto tick = m_poll.makeTick();
-    m_worker.run<OpResult>(
-        [tick](LinkSession &session) {
-            if (!session.isOpen())
-                return OpResult::failed();
-            return tick(*session.port);
+    m_line.run<OpResult>(
+        m_pollPort,
+        [tick, baud](LineAccess &access) {
+            ComPort *port = access.port(baud);
+            if (!port)
+                return noPort(access);
+            OpResult r = tick(*port);
+            if (!r.ok() && !port->isUsable())
+                return portGoneFailure();
+            return r;
         },
         [this, run](OpResult r) {
             if (run != m_pollRun)
                 return;
             m_pollInFlight = false;
+            showLineState(r.status == Status::PortError || r.message == portGoneMessage());
             if (r.ok()) {
                 m_good->setText(QString::asprintf("%d", ++m_goodCount));
+                setValuesStale(false);
                 if (m_poll.onGood)
                     m_poll.onGood(r);
             } else {
                 m_failed->setText(QString::asprintf("%d", ++m_failedCount));
+                setValuesStale(true);
             }
+            armPollTimer();
         });
+}
+
+void DevicePanel::showLineState(bool gone)
+{
+    if (!m_lineState)
+        return;
+    m_lineState->setText(gone ? portGoneMessage() : QString());
+    m_lineState->setVisible(gone);
 }
 
 // ---- search -------------------------------------------------------------------------------
@@ -341,10 +414,9 @@ void DevicePanel::pollTick()
 void DevicePanel::toggleSearch()
 {
     if (m_searchButton->text() != m_search.idleCaption) {
-        // Stop: the buttons come back at once; the search ends before its next probe.
+        // Stop: the buttons come back at once; the probe on the line reports the stop.
         m_searchButton->setText(m_search.idleCaption);
-        if (m_searchFlag)
-            m_searchFlag->running = false;
+        m_searchStopAsked = true;
         setState(State::Idle);
         return;
     }
@@ -354,29 +426,64 @@ void DevicePanel::toggleSearch()
     for (int i = 0; i < m_rateBoxes.size(); ++i)
         if (m_rateBoxes[i]->isChecked())
             rates.append(m_search.rates[i]);
-    auto flag = std::make_shared<SearchFlag>();
-    m_searchFlag = flag;
-    const int serial = ++m_searchSerial;
+    m_searchOrder = std::make_unique<SearchOrder>(rates);
+    m_searchPort = portName();
+    m_searchStopAsked = false;
+    m_searchStartedNs = nowNs();
+    ++m_searchSerial;
     setState(State::Searching);
     m_searchButton->setText(tr("停止搜索"));
-    auto gate = m_worker.gate();
-    const QString port = portName();
+    m_searchClaim = LineClient::claim(m_searchPort);
+    showSearchProgress();
+    nextProbe();
+}
+
+void DevicePanel::nextProbe()
+{
+    const int serial = m_searchSerial;
+    if (m_searchOrder->atEnd()) {
+        handleSearchStep(serial, {SearchStep::NotFound, 0, -1});
+        return;
+    }
+    const auto [baud, address] = m_searchOrder->next();
     const SearchProbe probe = m_search.probe;
-    m_worker.post([this, gate, flag, serial, port, rates, probe]() {
-        runParamSearch(port, rates, probe, *flag, [this, gate, flag, serial](const SearchStep &step) {
-            // Wait until the window has handled the step, unless it has gone away.
-            auto handled = std::make_shared<QSemaphore>();
-            if (!gate->deliver([this, serial, step, handled]() {
-                    handleSearchStep(serial, step);
-                    handled->release();
-                }))
+    // One probe (and its confirmation) per job, so that other windows' exchanges on the
+    // same line go out between them.
+    m_line.run<SearchStep>(
+        m_searchPort,
+        [probe, baud, address](LineAccess &access) {
+            ComPort *port = access.port(baud);
+            if (!port)
+                return SearchStep{SearchStep::PortError, baud, address};
+            const bool hit = probeConfirmed(*port, probe, address);
+            return SearchStep{hit ? SearchStep::Found : SearchStep::Progress, baud, address};
+        },
+        [this, serial](SearchStep step) {
+            if (serial != m_searchSerial)
                 return;
-            while (!handled->tryAcquire(1, 20)) {
-                if (flag->abandoned)
-                    return;
-            }
+            if (m_searchStopAsked)
+                step.kind = SearchStep::Stopped;
+            handleSearchStep(serial, step);
+            if (step.kind == SearchStep::Progress)
+                nextProbe();
         });
-    });
+}
+
+void DevicePanel::showSearchProgress()
+{
+    if (!m_searchProgress || !m_searchOrder)
+        return;
+    const int total = std::max(1, m_searchOrder->total());
+    const int done = m_searchOrder->done();
+    m_searchProgress->setRange(0, total);
+    m_searchProgress->setValue(done);
+    QString left;
+    if (done > 0 && m_state == State::Searching) {
+        const qint64 perProbeNs = (nowNs() - m_searchStartedNs) / done;
+        const qint64 secs = perProbeNs * (total - done) / 1000000000;
+        left = QString::asprintf(tr("剩余约%d分%02d秒").toUtf8().constData(), int(secs / 60), int(secs % 60));
+    }
+    m_searchTimeLeft->setText(left);
 }
 
 void DevicePanel::handleSearchStep(int search, const SearchStep &step)
@@ -387,27 +494,25 @@ void DevicePanel::handleSearchStep(int search, const SearchStep &step)
     const auto withStep = [&step](const QString &format) {
         return QString::asprintf(format.toUtf8().constData(), step.baud, step.address);
     };
-    // The last probe's line, or the stop when the user pressed the button meanwhile.
-    const auto showProgress = [&]() {
-        if (step.address >= 0)
-            setStatus(withStep(m_search.progressFormat));
-        if (m_searchButton->text() == m_search.idleCaption)
-            setStatus(tr("已经停止搜索参数"));
-    };
     switch (step.kind) {
     case SearchStep::Stopped:
+        if (step.address >= 0)
+            setStatus(withStep(m_search.progressFormat));
         setStatus(tr("已经停止搜索参数"));
+        finishSearch();
         break;
     case SearchStep::Progress:
-        showProgress();
+        setStatus(withStep(m_search.progressFormat));
+        showSearchProgress();
         break;
     case SearchStep::NotFound:
-        showProgress();
+        showSearchProgress();
         showMessage(this, tr("未搜索到参数,请检查接线!!!"));
         setStatus(m_search.notFoundStatus);
         finishSearch();
         break;
     case SearchStep::Found:
+        showSearchProgress();
         setStatus(withStep(m_search.foundFormat));
         showMessage(this, withStep(tr("产品参数为：波特率%d地址%d")));
         if (m_address)
@@ -425,6 +530,10 @@ void DevicePanel::handleSearchStep(int search, const SearchStep &step)
 
 void DevicePanel::finishSearch()
 {
+    ++m_searchSerial;  // nothing more of this search is handled
+    m_searchClaim.reset();
+    if (m_searchTimeLeft)
+        m_searchTimeLeft->clear();
     m_searchButton->setText(m_search.idleCaption);
     if (m_state == State::Searching)
         setState(State::Idle);
@@ -432,19 +541,12 @@ void DevicePanel::finishSearch()
 
 // ---- closing --------------------------------------------------------------------------------
 
-void DevicePanel::abandonSearch()
-{
-    if (m_searchFlag) {
-        m_searchFlag->running = false;
-        m_searchFlag->abandoned = true;
-    }
-}
-
 void DevicePanel::shutDown()
 {
     stopPolling();
-    abandonSearch();
-    m_worker.closePort();
+    if (m_searchButton && m_searchButton->text() != m_search.idleCaption)
+        finishSearch();
+    m_searchClaim.reset();
 }
 
 void DevicePanel::closeEvent(QCloseEvent *event)

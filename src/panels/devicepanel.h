@@ -1,6 +1,6 @@
 #pragma once
 #include "devices/opresult.h"
-#include "link/linkworker.h"
+#include "link/line.h"
 #include "link/paramsearch.h"
 
 #include <QDialog>
@@ -14,6 +14,8 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QElapsedTimer;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 
@@ -54,8 +56,9 @@ struct PollSetup
 
 // The shape every device panel shares: port, baud and address controls, new address and
 // baud, the search with its rate boxes and red status line, continuous reading with good
-// and failed counts, one-shot operations on the panel's own link worker, and the close
-// handling (timer stopped, search stopped, port closed).
+// and failed counts, one-shot operations on the line of the panel's port (shared with
+// every other window on that port), and the close handling (timer stopped, search
+// stopped, the panel's hold on the port released).
 class DevicePanel : public QDialog
 {
     Q_OBJECT
@@ -90,9 +93,8 @@ protected:
     // Buttons that send frames: disabled while anything else uses the port.
     void addOperationButton(QPushButton *button);
 
-    // A one-shot operation: the port is opened (at `baudOverride` when given), `op` runs
-    // on the worker, the port is closed; then `done` runs here. Without `done`, a
-    // non-empty message is shown.
+    // A one-shot operation: `op` runs on the line at the panel's rate (or `baudOverride`);
+    // then `done` runs here. Without `done`, a non-empty message is shown.
     using Operation = std::function<OpResult(ComPort &)>;
     void runOperation(Operation op, std::function<void(const OpResult &)> done = {}, int baudOverride = 0);
 
@@ -107,6 +109,11 @@ protected:
     void selectBaud(QComboBox *combo, int baud);
     void setStatus(const QString &text);
 
+    // A field that shows a reading: wide enough for `longest`, greyed while the last read
+    // failed to refresh it (its text stays).
+    void addValueField(QWidget *field, const QString &longest = {});
+    void setValuesStale(bool stale);
+
     QComboBox *m_port = nullptr;
     QComboBox *m_baud = nullptr;
     QLineEdit *m_address = nullptr;
@@ -120,32 +127,47 @@ protected:
     QLineEdit *m_period = nullptr;
     QLabel *m_good = nullptr;
     QLabel *m_failed = nullptr;
+    QLabel *m_lineState = nullptr;  // says when the port has gone while polling
+    QProgressBar *m_searchProgress = nullptr;
+    QLabel *m_searchTimeLeft = nullptr;
 
 private:
     enum class State { Idle, Busy, Polling, Searching };
     void setState(State s);
     void updateButtons();
     void pollTick();
+    void armPollTimer();
+    void showLineState(bool gone);
+    void nextProbe();
     void handleSearchStep(int search, const SearchStep &step);
+    void showSearchProgress();
     void finishSearch();
     void shutDown();
-    // Stops the search and tells it nobody will handle its steps any more.
-    void abandonSearch();
 
-    LinkWorker m_worker;
+    LineClient m_line;
     State m_state = State::Idle;
     QList<QPushButton *> m_operationButtons;
+    QList<QWidget *> m_valueFields;
 
     PollSetup m_poll;
     QTimer *m_timer = nullptr;
+    QString m_pollPort;
+    std::shared_ptr<LineClaim> m_pollClaim;
+    int m_pollBaud = 0;
+    int m_pollPeriodMs = 0;
+    qint64 m_pollStartedNs = 0;  // when the running tick went out
     bool m_pollInFlight = false;
     int m_pollRun = 0;  // results of an earlier run are ignored
     int m_goodCount = 0;
     int m_failedCount = 0;
 
     SearchSetup m_search;
-    std::shared_ptr<SearchFlag> m_searchFlag;
+    std::unique_ptr<SearchOrder> m_searchOrder;
+    QString m_searchPort;
+    std::shared_ptr<LineClaim> m_searchClaim;
+    qint64 m_searchStartedNs = 0;
     int m_searchSerial = 0;  // steps of a search that a newer one replaced are ignored
+    bool m_searchStopAsked = false;
 };
 
 }  // namespace vlm

@@ -90,4 +90,21 @@ std::optional<SimReply> Mz21Device::answer(const QByteArray &frame, int lineBaud
     return std::nullopt;
 }
 
+bool Mz21Device::applyOption(const QString &word, QString *error)
+{
+    if (!word.startsWith(QLatin1String("inputs=")))
+        return refuseOption(word, error);
+    // Bits 6 and 7 of byte 3 carry no input, but a test may want to see them ignored.
+    const std::optional<quint16> w = proto::hexWord(word.mid(7));
+    if (!w) {
+        if (error)
+            *error = QStringLiteral("inputs must be a hex word 0000 to FFFF");
+        return false;
+    }
+    setInputs(quint8(*w >> 8), quint8(*w & 0xFF));
+    return true;
+}
+
+QStringList Mz21Device::optionWords() const { return {QStringLiteral("inputs=HEX")}; }
+
 }  // namespace vlm::sim

@@ -21,6 +21,10 @@ public:
     static bool isSupportedBaud(int baud);
 
     std::optional<SimReply> answer(const QByteArray &frame, int lineBaud) override;
+    // "inputs=HEX": the two input bytes fixed, reply byte 3 (B1..B6 in bits 0..5) high,
+    // byte 4 (L0..L7) low, as the reply shows them.
+    bool applyOption(const QString &word, QString *error) override;
+    QStringList optionWords() const override;
 
 private:
     QPair<quint8, quint8> inputsLocked() const;

@@ -17,6 +17,19 @@ QByteArray ascii(char lead, int address)
     out += '\r';
     return out;
 }
+
+// "!AA\r" or "?AA\r": the replies that name an address.
+bool isAddressReply(const QByteArray &reply)
+{
+    return reply.size() == 4 && (reply.at(0) == '!' || reply.at(0) == '?') && reply.at(3) == '\r'
+        && proto::hexPair(reply, 1) >= 0;
+}
+
+// "!HHLL00\r"
+bool isInputReply(const QByteArray &reply)
+{
+    return reply.size() == 8 && reply.at(0) == '!' && reply.endsWith("00\r");
+}
 }  // namespace
 
 Mz44Device::Mz44Device(int address, int baud)
@@ -146,6 +159,48 @@ void Mz44Device::breakCheck(QByteArray &reply) const
 {
     if (reply.endsWith('\r'))
         reply[reply.size() - 1] = 'X';
+}
+
+bool Mz44Device::replaceAddress(QByteArray &reply) const
+{
+    if (!isAddressReply(reply))
+        return false;
+    reply.replace(1, 2, vlm::hexByte((proto::hexPair(reply, 1) + 1) & 0xFF));
+    return true;
+}
+
+bool Mz44Device::spoilHex(QByteArray &reply) const
+{
+    // The trailing "00" of the input reply is a constant, not data.
+    const int digits = isInputReply(reply) ? 4 : isAddressReply(reply) ? 2 : 0;
+    if (digits == 0)
+        return false;
+    reply.replace(1, digits, QByteArray(digits, 'z'));
+    return true;
+}
+
+bool Mz44Device::applyOption(const QString &word, QString *error)
+{
+    if (word == QLatin1String("config")) {
+        setInitSwitch(true);
+        return true;
+    }
+    if (word.startsWith(QLatin1String("inputs="))) {
+        const std::optional<quint16> w = proto::hexWord(word.mid(7));
+        if (!w) {
+            if (error)
+                *error = QStringLiteral("inputs must be a hex word 0000 to FFFF");
+            return false;
+        }
+        setInputWord(*w);
+        return true;
+    }
+    return refuseOption(word, error);
+}
+
+QStringList Mz44Device::optionWords() const
+{
+    return {QStringLiteral("config"), QStringLiteral("inputs=HEX")};
 }
 
 }  // namespace vlm::sim

@@ -4,8 +4,9 @@
 namespace vlm::sim {
 
 // MZ44 switch-input collector: 16 inputs, plain ASCII commands ended by CR with the
-// address as two upper-case hex digits. With its init switch on (the default) it also
-// takes "%00..." configuration commands at 9600 baud, whatever its own address and rate.
+// address as two upper-case hex digits. With its init switch on it also takes "%00..."
+// configuration commands at 9600 baud, whatever its own address and rate. The switch is
+// off unless asked for: on a bus of several, every one in that state would be readdressed.
 class Mz44Device : public SimDevice
 {
 public:
@@ -27,6 +28,13 @@ public:
     std::optional<SimReply> answer(const QByteArray &frame, int lineBaud) override;
     // No check in these replies: the closing CR is what a reader tests.
     void breakCheck(QByteArray &reply) const override;
+    // "!AA\r" and "?AA\r" with the address plus 1; the input reply names no address.
+    bool replaceAddress(QByteArray &reply) const override;
+    // The digits a reader decodes become 'z': "!zzzz00\r", "!zz\r".
+    bool spoilHex(QByteArray &reply) const override;
+    // "config": the init switch on; "inputs=HEX": the input word fixed.
+    bool applyOption(const QString &word, QString *error) override;
+    QStringList optionWords() const override;
 
 private:
     quint16 inputWordLocked() const;
@@ -34,7 +42,7 @@ private:
 
     bool m_fixed = false;
     quint16 m_word = 0;
-    bool m_init = true;
+    bool m_init = false;
     const int m_phase;
 };
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -54,27 +55,37 @@ QString readLinkTarget(const QString &path)
 
 struct SimBus::Private
 {
+    // One transmission on the line: a device's reply, or the collision of several.
+    struct Transmission
+    {
+        QByteArray bytes;
+        int baud = 0;
+        QStringList faults;
+        std::vector<std::function<void()>> afterSent;
+    };
     struct Pending
     {
         Clock::time_point due;
         quint64 seq;
-        QByteArray bytes;
-        std::function<void()> afterSent;
+        Transmission tx;
     };
 
-    // Devices, paths and the observer.
+    // Devices, paths and the observers.
     mutable std::mutex mutex;
     std::vector<std::unique_ptr<SimDevice>> devices;
     std::function<void(const ReceivedFrame &)> observer;
+    std::function<void(const SentReply &)> replyObserver;
     QString slavePath;
     QString linkPath;
 
     std::atomic<int> timing{int(Timing::Fast)};
-    std::atomic<int> turnaroundMs{2};
+    std::atomic<int> turnaroundMs{0};
 
     mutable std::mutex logMutex;
     std::condition_variable logCv;
     QList<ReceivedFrame> log;
+    qint64 logged = 0;  // since the last clear, the frames the limit dropped included
+    int logLimit = kDefaultFrameLogLimit;
 
     const Clock::time_point born = Clock::now();
     std::thread thread;
@@ -98,7 +109,9 @@ struct SimBus::Private
     void takeFrames();
     void logFrame(const QByteArray &bytes, int baud);
     void dispatch(const QByteArray &frame, int baud);
-    void send(const QByteArray &bytes, const std::function<void()> &afterSent);
+    void send(const Transmission &t);
+    void announce(const SentReply &reply);
+    qint64 msSinceBorn() const;
     void flushTx();
     void sendDue(Clock::time_point now);
     bool roll(double share);
@@ -242,16 +255,23 @@ void SimBus::Private::takeFrames()
     }
 }
 
+qint64 SimBus::Private::msSinceBorn() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - born).count();
+}
+
 void SimBus::Private::logFrame(const QByteArray &bytes, int baud)
 {
     ReceivedFrame frame;
-    frame.msSinceStart =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - born).count();
+    frame.msSinceStart = msSinceBorn();
     frame.baud = baud;
     frame.bytes = bytes;
     {
         std::lock_guard lock(logMutex);
         log.append(frame);
+        ++logged;
+        if (log.size() > logLimit)
+            log.remove(0, log.size() - logLimit);
     }
     logCv.notify_all();
     std::function<void(const ReceivedFrame &)> obs;
@@ -275,48 +295,83 @@ bool SimBus::Private::roll(double share)
 void SimBus::Private::dispatch(const QByteArray &frame, int baud)
 {
     const Clock::time_point now = Clock::now();
+    const bool wire = Timing(timing.load()) == Timing::Wire;
+    const double byteUs = wire ? charUs(baud) : 0.0;
+    // On the wire a reply starts once the request is through and the line has been
+    // silent for 3.5 characters; at once otherwise.
+    const double startUs =
+        wire ? frame.size() * byteUs + silenceUs(baud) + 1000.0 * std::max(0, turnaroundMs.load()) : 0.0;
+
+    struct Answer
+    {
+        double startUs;
+        Transmission tx;
+    };
+    std::vector<Answer> answers;
     for (SimDevice *dev : snapshot()) {
         if (!dev->isAddressedTo(frame, baud))
             continue;
-        bool silence = false, wrongCheck = false, shortReply = false, extraBytes = false;
+        QList<FaultKind> fired;
         int delayMs = 0;
         for (const Fault &f : dev->faults()) {
             if (!roll(f.share))
                 continue;
-            switch (f.kind) {
-            case FaultKind::Silence: silence = true; break;
-            case FaultKind::WrongCheck: wrongCheck = true; break;
-            case FaultKind::ShortReply: shortReply = true; break;
-            case FaultKind::ExtraBytes: extraBytes = true; break;
-            case FaultKind::Delay: delayMs = std::max(delayMs, std::max(0, f.delayMs)); break;
-            }
+            if (!fired.contains(f.kind))
+                fired.append(f.kind);
+            if (f.kind == FaultKind::Delay)
+                delayMs = std::max(delayMs, std::max(0, f.delayMs));
         }
         // A silent device has not heard the frame: nothing changes in it either.
-        if (silence)
+        if (fired.contains(FaultKind::Silence)) {
+            announce(SentReply{msSinceBorn(), baud, {}, {faultName(FaultKind::Silence)}});
             continue;
+        }
         std::optional<SimReply> reply = dev->answer(frame, baud);
         if (!reply)
             continue;
-        QByteArray bytes = reply->bytes;
-        if (wrongCheck)
-            dev->breakCheck(bytes);
-        if (shortReply)
-            bytes.chop(std::min<qsizetype>(2, bytes.size()));
-        if (extraBytes)
-            bytes.append("\xAA\x55\xFF", 3);
-
-        Clock::time_point due = now + std::chrono::milliseconds(delayMs);
-        if (Timing(timing.load()) == Timing::Wire) {
-            // Ten bit times per byte (8N1), request and reply, plus the turnaround.
-            const double lineMs =
-                baud > 0 ? double(frame.size() + bytes.size()) * 10.0 * 1000.0 / baud : 0.0;
-            due += std::chrono::microseconds(qint64(lineMs * 1000.0))
-                + std::chrono::milliseconds(std::max(0, turnaroundMs.load()));
+        Answer a{startUs + 1000.0 * delayMs, Transmission{reply->bytes, baud, {}, {}}};
+        if (reply->afterSent)
+            a.tx.afterSent.push_back(reply->afterSent);
+        // What the reply says first, then its check, then its length.
+        for (FaultKind kind : {FaultKind::OtherAddress, FaultKind::OtherFunction, FaultKind::BadCount,
+                               FaultKind::NonHex, FaultKind::WrongCheck, FaultKind::ShortReply,
+                               FaultKind::ExtraBytes}) {
+            if (fired.contains(kind) && applyReplyFault(*dev, kind, a.tx.bytes))
+                a.tx.faults.append(faultName(kind));
         }
+        if (fired.contains(FaultKind::Delay))
+            a.tx.faults.append(faultName(FaultKind::Delay));
+        answers.push_back(std::move(a));
+    }
+
+    // Devices that answer one frame together talk over each other: replies that overlap
+    // on the line reach the master as one garbled transmission.
+    std::stable_sort(answers.begin(), answers.end(),
+                     [](const Answer &a, const Answer &b) { return a.startUs < b.startUs; });
+    std::vector<Answer> line;
+    double endUs = 0;
+    for (Answer &a : answers) {
+        if (!line.empty() && (a.startUs < endUs || a.startUs == line.back().startUs)) {
+            Answer &g = line.back();
+            const int offset = byteUs > 0 ? int(std::llround((a.startUs - g.startUs) / byteUs)) : 0;
+            g.tx.bytes = collide(g.tx.bytes, a.tx.bytes, offset);
+            g.tx.faults += a.tx.faults;
+            g.tx.afterSent.insert(g.tx.afterSent.end(), a.tx.afterSent.begin(), a.tx.afterSent.end());
+            if (!g.tx.faults.contains(QLatin1String("collision")))
+                g.tx.faults.append(QStringLiteral("collision"));
+        } else {
+            line.push_back(std::move(a));
+        }
+        endUs = std::max(endUs, line.back().startUs + line.back().tx.bytes.size() * byteUs);
+    }
+    for (Answer &a : line) {
+        // The whole reply is handed over when its last byte would have arrived.
+        const double doneUs = a.startUs + a.tx.bytes.size() * byteUs;
+        const Clock::time_point due = now + std::chrono::nanoseconds(qint64(doneUs * 1000.0));
         if (due <= now)
-            send(bytes, reply->afterSent);
+            send(a.tx);
         else
-            pending.push_back(Pending{due, seq++, bytes, reply->afterSent});
+            pending.push_back(Pending{due, seq++, std::move(a.tx)});
     }
 }
 
@@ -330,17 +385,32 @@ void SimBus::Private::sendDue(Clock::time_point now)
             return;
         Pending p = std::move(*it);
         pending.erase(it);
-        send(p.bytes, p.afterSent);
+        send(p.tx);
     }
 }
 
-void SimBus::Private::send(const QByteArray &bytes, const std::function<void()> &afterSent)
+void SimBus::Private::send(const Transmission &t)
 {
-    if (tx.size() + bytes.size() <= kMaxTx)
-        tx.append(bytes);
+    if (tx.size() + t.bytes.size() <= kMaxTx)
+        tx.append(t.bytes);
     flushTx();
-    if (afterSent)
-        afterSent();
+    QStringList faults = t.faults;
+    faults.removeDuplicates();
+    announce(SentReply{msSinceBorn(), t.baud, t.bytes, faults});
+    // A device that collided does not know it: its change takes effect all the same.
+    for (const auto &f : t.afterSent)
+        f();
+}
+
+void SimBus::Private::announce(const SentReply &reply)
+{
+    std::function<void(const SentReply &)> obs;
+    {
+        std::lock_guard lock(mutex);
+        obs = replyObserver;
+    }
+    if (obs)
+        obs(reply);
 }
 
 void SimBus::Private::flushTx()
@@ -383,11 +453,18 @@ SimDevice *SimBus::addDevice(const QString &model, int address, int baud)
         return nullptr;
     if (findDevice(m, address))
         return nullptr;
-    std::unique_ptr<SimDevice> dev = createDevice(m, address, baud);
-    if (!dev)
+    return addDevice(createDevice(m, address, baud));
+}
+
+SimDevice *SimBus::addDevice(std::unique_ptr<SimDevice> device)
+{
+    if (!device)
         return nullptr;
     std::lock_guard lock(d->mutex);
-    d->devices.push_back(std::move(dev));
+    for (const auto &dev : d->devices)
+        if (dev->model() == device->model() && dev->address() == device->address())
+            return nullptr;
+    d->devices.push_back(std::move(device));
     return d->devices.back().get();
 }
 
@@ -557,18 +634,39 @@ QList<ReceivedFrame> SimBus::frameLog() const
     return d->log;
 }
 
+void SimBus::setFrameLogLimit(int frames)
+{
+    std::lock_guard lock(d->logMutex);
+    d->logLimit = std::max(0, frames);
+    if (d->log.size() > d->logLimit)
+        d->log.remove(0, d->log.size() - d->logLimit);
+}
+
+int SimBus::frameLogLimit() const
+{
+    std::lock_guard lock(d->logMutex);
+    return d->logLimit;
+}
+
+qint64 SimBus::framesLogged() const
+{
+    std::lock_guard lock(d->logMutex);
+    return d->logged;
+}
+
 void SimBus::clearLog()
 {
     std::lock_guard lock(d->logMutex);
     d->log.clear();
+    d->logged = 0;
 }
 
 int SimBus::waitForFrames(int n, int timeoutMs)
 {
     std::unique_lock lock(d->logMutex);
     d->logCv.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
-                      [&] { return d->log.size() >= n; });
-    return int(d->log.size());
+                      [&] { return d->logged >= n; });
+    return int(std::min<qint64>(d->logged, std::numeric_limits<int>::max()));
 }
 
 void SimBus::setFrameObserver(std::function<void(const ReceivedFrame &)> observer)
@@ -577,7 +675,39 @@ void SimBus::setFrameObserver(std::function<void(const ReceivedFrame &)> observe
     d->observer = std::move(observer);
 }
 
+void SimBus::setReplyObserver(std::function<void(const SentReply &)> observer)
+{
+    std::lock_guard lock(d->mutex);
+    d->replyObserver = std::move(observer);
+}
+
 QByteArray hexBytes(const QByteArray &bytes) { return bytes.toHex().toUpper(); }
+
+QByteArray frameLogLine(const ReceivedFrame &frame)
+{
+    return QByteArray::number(frame.msSinceStart) + ' ' + QByteArray::number(frame.baud) + ' '
+        + hexBytes(frame.bytes);
+}
+
+QByteArray replyLogLine(const SentReply &reply)
+{
+    QByteArray line = QByteArray::number(reply.msSinceStart) + ' ' + QByteArray::number(reply.baud) + " > "
+        + (reply.bytes.isEmpty() ? QByteArray("-") : hexBytes(reply.bytes));
+    for (const QString &f : reply.faults)
+        line += ' ' + f.toLatin1();
+    return line;
+}
+
+QByteArray collide(const QByteArray &first, const QByteArray &second, int offset)
+{
+    offset = std::max(0, offset);
+    QByteArray out = first;
+    if (out.size() < offset + second.size())
+        out.append(QByteArray(offset + second.size() - out.size(), '\0'));
+    for (int i = 0; i < second.size(); ++i)
+        out[offset + i] = char(uchar(out.at(offset + i)) | uchar(second.at(i)));
+    return out;
+}
 
 bool addDeviceSpec(SimBus &bus, const QString &text, QString *error)
 {
@@ -587,8 +717,8 @@ bool addDeviceSpec(SimBus &bus, const QString &text, QString *error)
         return false;
     };
     const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() != 3)
-        return failWith(QStringLiteral("device \"%1\": expected MODEL:ADDRESS:BAUD").arg(text));
+    if (parts.size() < 3)
+        return failWith(QStringLiteral("device \"%1\": expected MODEL:ADDRESS:BAUD[:OPTION]...").arg(text));
     const QString model = parts.at(0).trimmed().toLower();
     if (!knownModels().contains(model))
         return failWith(QStringLiteral("device \"%1\": unknown model \"%2\" (known: %3)")
@@ -601,7 +731,13 @@ bool addDeviceSpec(SimBus &bus, const QString &text, QString *error)
         return failWith(QStringLiteral("device \"%1\": address must be 0 to 255").arg(text));
     if (!okBaud || !modelSupportsBaud(model, baud))
         return failWith(QStringLiteral("device \"%1\": baud rate not supported by %2").arg(text, model));
-    if (!bus.addDevice(model, address, baud))
+    std::unique_ptr<SimDevice> dev = createDevice(model, address, baud);
+    for (const QString &option : parts.mid(3)) {
+        QString why;
+        if (!dev->applyOption(option.trimmed(), &why))
+            return failWith(QStringLiteral("device \"%1\": %2").arg(text, why));
+    }
+    if (!bus.addDevice(std::move(dev)))
         return failWith(QStringLiteral("device \"%1\": a %2 at address %3 is already on the bus")
                             .arg(text, model)
                             .arg(address));
@@ -622,20 +758,11 @@ bool addFaultSpec(SimBus &bus, const QString &text, QString *error)
     const int address = parts.at(1).trimmed().toInt(&ok, 10);
     if (!ok)
         return failWith(QStringLiteral("fault \"%1\": bad address").arg(text));
-    const QString kind = parts.at(2).trimmed().toLower();
-    Fault fault{FaultKind::Silence};
-    if (kind == QLatin1String("silence"))
-        fault.kind = FaultKind::Silence;
-    else if (kind == QLatin1String("wrongcheck"))
-        fault.kind = FaultKind::WrongCheck;
-    else if (kind == QLatin1String("short"))
-        fault.kind = FaultKind::ShortReply;
-    else if (kind == QLatin1String("extra"))
-        fault.kind = FaultKind::ExtraBytes;
-    else if (kind == QLatin1String("delay"))
-        fault.kind = FaultKind::Delay;
-    else
-        return failWith(QStringLiteral("fault \"%1\": kind must be silence, wrongcheck, short, extra or delay").arg(text));
+    const std::optional<FaultKind> kind = faultKindFromName(parts.at(2).trimmed().toLower());
+    if (!kind)
+        return failWith(QStringLiteral("fault \"%1\": kind must be one of %2")
+                            .arg(text, faultNames().join(QStringLiteral(", "))));
+    Fault fault{*kind};
     if (parts.size() >= 4) {
         fault.share = parts.at(3).trimmed().toDouble(&ok);
         if (!ok || fault.share < 0.0 || fault.share > 1.0)

@@ -3,6 +3,7 @@
 #include "sim/mz21sim.h"
 #include "sim/mz44sim.h"
 #include "sim/simdevice.h"
+#include "sim/wiretime.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,6 +23,18 @@ struct ReceivedFrame
     QByteArray bytes;
 };
 
+// What the bus put on the line for one request: when (ms since the bus was made), at which
+// line speed, the bytes (empty when a fault kept a device silent) and the names of the
+// faults that shaped them ("wrongcheck", ...; "collision" when several devices answered
+// at once and their replies overlapped).
+struct SentReply
+{
+    qint64 msSinceStart = 0;
+    int baud = 0;
+    QByteArray bytes;
+    QStringList faults;
+};
+
 // Simulated devices on a pseudo-terminal. The program opens the slave side (portPath())
 // like any serial port; the bus serves the master side on a thread of its own.
 class SimBus
@@ -35,6 +48,9 @@ public:
     // nullptr for an unknown model, a bad address or rate, or a second device of the same
     // model at the same address.
     SimDevice *addDevice(const QString &model, int address, int baud);
+    // Takes a device made elsewhere (createDevice and options); nullptr when one of its
+    // model already sits at its address.
+    SimDevice *addDevice(std::unique_ptr<SimDevice> device);
     // The device of this model now at this address, or nullptr.
     SimDevice *findDevice(const QString &model, int address) const;
     template<class T>
@@ -46,7 +62,10 @@ public:
 
     void setTiming(Timing timing);
     Timing timing() const;
-    // Time between the end of a request and the start of the reply, Wire timing only.
+    // Wire timing: a device starts its reply after the request's line time and the Modbus
+    // silence (silenceUs) that ends it, and the reply takes its own line time. This adds
+    // more turnaround on top of that silence; 0 by default, so that the default is the
+    // wire limit itself.
     void setTurnaroundMs(int ms);
 
     // False when there is no such device. Safe while the bus runs.
@@ -66,25 +85,44 @@ public:
     // Removes the link if it still points at this bus's slave.
     void removeLink();
 
+    // The most recent frames, at most frameLogLimit() of them: a bus polled for hours
+    // must not keep every frame.
     QList<ReceivedFrame> frameLog() const;
+    static constexpr int kDefaultFrameLogLimit = 20000;
+    void setFrameLogLimit(int frames);
+    int frameLogLimit() const;
+    // Frames logged since the bus was made or the log cleared, those dropped included.
+    qint64 framesLogged() const;
     void clearLog();
-    // Blocks until at least n frames are logged or timeoutMs passes; returns the count.
+    // Blocks until at least n frames are logged (framesLogged) or timeoutMs passes;
+    // returns the count.
     int waitForFrames(int n, int timeoutMs);
     // Called on the bus thread for each frame as it is logged (set it before start()).
     void setFrameObserver(std::function<void(const ReceivedFrame &)> observer);
+    // Called on the bus thread for each reply as it goes out, and for each device a
+    // silence fault kept quiet (set it before start()).
+    void setReplyObserver(std::function<void(const SentReply &)> observer);
 
 private:
     struct Private;
     std::unique_ptr<Private> d;
 };
 
-// "kx310:1:9600": model, decimal address, baud rate.
+// "kx310:1:9600[:OPTION]...": model, decimal address, baud rate, then the model's option
+// words ("mz44:12:19200:config:inputs=A5A5"); an option the model does not take fails.
 bool addDeviceSpec(SimBus &bus, const QString &text, QString *error);
-// "MODEL:ADDR:KIND[:SHARE[:DELAYMS]]" with KIND silence|wrongcheck|short|extra|delay and
-// SHARE 0..1 (1 when left out).
+// "MODEL:ADDR:KIND[:SHARE[:DELAYMS]]" with KIND one of faultNames() and SHARE 0..1 (1 when
+// left out).
 bool addFaultSpec(SimBus &bus, const QString &text, QString *error);
 
 // Bytes as contiguous upper-case hex, as the frame log file shows them.
 QByteArray hexBytes(const QByteArray &bytes);
+// Log file lines, without the newline: "ms baud HEX" for a received frame, and
+// "ms baud > HEX [fault...]" for a reply ("-" for no bytes, e.g. "12 9600 > - silence").
+QByteArray frameLogLine(const ReceivedFrame &frame);
+QByteArray replyLogLine(const SentReply &reply);
+// The line when two transmissions overlap: the bytes OR-ed, the second starting `offset`
+// bytes after the first; where only one sends, its bytes stand.
+QByteArray collide(const QByteArray &first, const QByteArray &second, int offset = 0);
 
 }  // namespace vlm::sim

@@ -10,6 +10,84 @@
 
 namespace vlm::sim {
 
+namespace {
+struct FaultWord
+{
+    FaultKind kind;
+    const char *name;
+};
+const FaultWord kFaultWords[] = {
+    {FaultKind::Silence, "silence"},
+    {FaultKind::WrongCheck, "wrongcheck"},
+    {FaultKind::ShortReply, "short"},
+    {FaultKind::ExtraBytes, "extra"},
+    {FaultKind::Delay, "delay"},
+    {FaultKind::OtherAddress, "otheraddress"},
+    {FaultKind::OtherFunction, "otherfunction"},
+    {FaultKind::BadCount, "badcount"},
+    {FaultKind::NonHex, "nonhex"},
+};
+
+// The bytes before the CRC changed by `change`, and a CRC that fits them again.
+bool rewriteModbus(QByteArray &reply, int minimumSize, const std::function<void(QByteArray &)> &change)
+{
+    if (reply.size() < minimumSize)
+        return false;
+    QByteArray body = reply.left(reply.size() - 2);
+    change(body);
+    vlm::appendCrc16(body);
+    reply = body;
+    return true;
+}
+}  // namespace
+
+QString faultName(FaultKind kind)
+{
+    for (const FaultWord &w : kFaultWords)
+        if (w.kind == kind)
+            return QString::fromLatin1(w.name);
+    return QString();
+}
+
+std::optional<FaultKind> faultKindFromName(const QString &name)
+{
+    for (const FaultWord &w : kFaultWords)
+        if (name == QLatin1String(w.name))
+            return w.kind;
+    return std::nullopt;
+}
+
+QStringList faultNames()
+{
+    QStringList out;
+    for (const FaultWord &w : kFaultWords)
+        out.append(QString::fromLatin1(w.name));
+    return out;
+}
+
+bool applyReplyFault(const SimDevice &device, FaultKind kind, QByteArray &reply)
+{
+    switch (kind) {
+    case FaultKind::Silence:
+    case FaultKind::Delay:
+        return false;
+    case FaultKind::WrongCheck:
+        device.breakCheck(reply);
+        return true;
+    case FaultKind::ShortReply:
+        reply.chop(std::min<qsizetype>(2, reply.size()));
+        return true;
+    case FaultKind::ExtraBytes:
+        reply.append("\xAA\x55\xFF", 3);
+        return true;
+    case FaultKind::OtherAddress: return device.replaceAddress(reply);
+    case FaultKind::OtherFunction: return device.replaceFunction(reply);
+    case FaultKind::BadCount: return device.spoilCount(reply);
+    case FaultKind::NonHex: return device.spoilHex(reply);
+    }
+    return false;
+}
+
 SimDevice::SimDevice(QString model, int address, int baud)
     : m_model(std::move(model)), m_address(address), m_baud(baud),
       m_born(std::chrono::steady_clock::now())
@@ -66,6 +144,26 @@ void SimDevice::breakCheck(QByteArray &reply) const
         reply[reply.size() - 1] = char(reply.at(reply.size() - 1) ^ 0xFF);
 }
 
+bool SimDevice::replaceAddress(QByteArray &) const { return false; }
+bool SimDevice::replaceFunction(QByteArray &) const { return false; }
+bool SimDevice::spoilCount(QByteArray &) const { return false; }
+bool SimDevice::spoilHex(QByteArray &) const { return false; }
+
+bool SimDevice::applyOption(const QString &word, QString *error) { return refuseOption(word, error); }
+
+QStringList SimDevice::optionWords() const { return {}; }
+
+bool SimDevice::refuseOption(const QString &word, QString *error) const
+{
+    if (error) {
+        const QStringList words = optionWords();
+        *error = QStringLiteral("unknown option \"%1\" (%2 takes %3)")
+                     .arg(word, m_model,
+                          words.isEmpty() ? QStringLiteral("no options") : words.join(QStringLiteral(", ")));
+    }
+    return false;
+}
+
 double SimDevice::secondsAlive() const
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_born).count();
@@ -99,6 +197,25 @@ int ModbusSimDevice::frameLength(const uchar *data, int size) const
 bool ModbusSimDevice::isAddressedTo(const QByteArray &frame, int lineBaud) const
 {
     return !frame.isEmpty() && uchar(frame.at(0)) == address() && lineBaud == baud();
+}
+
+// Address, function and at least one byte before the CRC.
+bool ModbusSimDevice::replaceAddress(QByteArray &reply) const
+{
+    return rewriteModbus(reply, 4, [](QByteArray &b) { b[0] = char(uchar(b.at(0)) + 1); });
+}
+
+bool ModbusSimDevice::replaceFunction(QByteArray &reply) const
+{
+    return rewriteModbus(reply, 4, [](QByteArray &b) { b[1] = char(uchar(b.at(1)) + 1); });
+}
+
+bool ModbusSimDevice::spoilCount(QByteArray &reply) const
+{
+    // Exceptions (function | 0x80) and writes carry no count.
+    if (reply.size() < 5 || (reply.at(1) != 0x03 && reply.at(1) != 0x04))
+        return false;
+    return rewriteModbus(reply, 5, [](QByteArray &b) { b[2] = char(uchar(b.at(2)) + 1); });
 }
 
 namespace proto {
@@ -152,6 +269,20 @@ int hexPair(const QByteArray &text, int at)
     if (at < 0 || at + 2 > text.size())
         return -1;
     return HexPairToByte(QString::fromLatin1(text.mid(at, 2)));
+}
+
+std::optional<quint16> hexWord(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 4)
+        return std::nullopt;
+    quint16 value = 0;
+    for (const QChar c : text) {
+        const int digit = QStringLiteral("0123456789abcdef").indexOf(c.toLower());
+        if (digit < 0)
+            return std::nullopt;
+        value = quint16(value << 4 | digit);
+    }
+    return value;
 }
 
 }  // namespace proto

@@ -13,7 +13,24 @@
 namespace vlm::sim {
 
 enum class Timing { Fast, Wire };
-enum class FaultKind { Silence, WrongCheck, ShortReply, ExtraBytes, Delay };
+enum class FaultKind {
+    Silence,
+    WrongCheck,
+    ShortReply,
+    ExtraBytes,
+    Delay,
+    OtherAddress,   // the reply names another address, its check still good
+    OtherFunction,  // Modbus: another function code, check good
+    BadCount,       // Modbus 03/04: a wrong byte count, check good
+    NonHex,         // ASCII: the hex digits of the reply are not hex
+};
+
+// The word for a kind in fault specs and in the reply log ("silence", "otheraddress", ...).
+QString faultName(FaultKind kind);
+// The kind for a word; nothing for an unknown word.
+std::optional<FaultKind> faultKindFromName(const QString &name);
+// Every kind's word, in the order of the enum.
+QStringList faultNames();
 
 // A fault hits a random share (0..1) of the frames a device takes as its own.
 struct Fault
@@ -59,9 +76,24 @@ public:
     virtual std::optional<SimReply> answer(const QByteArray &frame, int lineBaud) = 0;
     // Spoils the check of a full reply (the "wrong check" fault).
     virtual void breakCheck(QByteArray &reply) const;
+    // The hostile-peer faults, each on a full reply of this device's protocol. They leave
+    // the check good so that only the content is wrong, and return false (reply untouched)
+    // where the protocol has no such field.
+    virtual bool replaceAddress(QByteArray &reply) const;
+    virtual bool replaceFunction(QByteArray &reply) const;
+    virtual bool spoilCount(QByteArray &reply) const;
+    virtual bool spoilHex(QByteArray &reply) const;
+
+    // One option word after MODEL:ADDRESS:BAUD ("config", "inputs=3F00"); false, with the reason,
+    // for a word the model does not take or a bad value.
+    virtual bool applyOption(const QString &word, QString *error);
+    // The option words the model takes, as shown to the user ("inputs=HEX").
+    virtual QStringList optionWords() const;
 
 protected:
     SimDevice(QString model, int address, int baud);
+    // The refusal of an option word nobody here takes.
+    bool refuseOption(const QString &word, QString *error) const;
     // Seconds since the device was created, for values that move by themselves.
     double secondsAlive() const;
 
@@ -82,10 +114,19 @@ class ModbusSimDevice : public SimDevice
 public:
     int frameLength(const uchar *data, int size) const override;
     bool isAddressedTo(const QByteArray &frame, int lineBaud) const override;
+    // Byte 0, byte 1, or the count (byte 2) of a function 03/04 reply, plus 1; new CRC.
+    bool replaceAddress(QByteArray &reply) const override;
+    bool replaceFunction(QByteArray &reply) const override;
+    bool spoilCount(QByteArray &reply) const override;
 
 protected:
     using SimDevice::SimDevice;
 };
+
+// Changes a full reply as the fault says, through the device's hooks; false (reply
+// untouched) for silence and delay, which change no bytes, and where the protocol lacks
+// the field.
+bool applyReplyFault(const SimDevice &device, FaultKind kind, QByteArray &reply);
 
 // Creates a device of a known model ("kx310", "kx310v63", "mz21", "mz44"); nullptr for an
 // unknown model.
@@ -103,6 +144,8 @@ QByteArray modbusFrame(std::initializer_list<int> bytes);
 quint16 signMagnitude(double value, double unit);
 // Two upper-case hex digits to 0..255, -1 for anything else.
 int hexPair(const QByteArray &text, int at);
+// One to four hex digits, either case, nothing else.
+std::optional<quint16> hexWord(const QString &text);
 }  // namespace proto
 
 }  // namespace vlm::sim

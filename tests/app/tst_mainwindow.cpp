@@ -4,7 +4,7 @@
 #include "app/passworddlg.h"
 #include "app/prompt.h"
 #include "app/testapp.h"
-#include "link/linkworker.h"
+#include "link/line.h"
 #include "panels/panelregistry.h"
 
 #include <QAction>
@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest>
 
 #include <functional>
@@ -111,7 +112,7 @@ void TestMainWindow::cleanup()
     CMainDlg::setUrlOpener({});
     vlm::Prompt::install(nullptr);
     // Closed panels leave their worker threads to end and be deleted later.
-    vlm::LinkWorker::waitAll(5000);
+    vlm::Line::shutDownAll(5000);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -193,7 +194,13 @@ void TestMainWindow::sameEntryTwiceOpensTwoIndependentPanels()
         QVERIFY(p->isWindow());
         QCOMPARE(p->parentWidget(), &main);  // owned by the main window
         QCOMPARE(p->windowTitle(), QString("KX310"));
+        // Above the main window (transient for it), yet a window of its own.
+        QVERIFY(p->windowHandle());
+        QCOMPARE(p->windowHandle()->transientParent(), main.windowHandle());
+        QVERIFY(p->windowFlags() & Qt::WindowMinimizeButtonHint);
     }
+    // The second opens cascaded from the first, not exactly over it.
+    QCOMPARE(opened[1]->pos() - opened[0]->pos(), QPoint(32, 32));
 
     // Closing one leaves the other; choosing the entry again gives a fresh panel.
     opened[0]->close();

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -148,6 +149,21 @@ bool addDevices(SimBus &bus, const QStringList &specs, QString *error)
     return true;
 }
 
+// Words of a command line; "@PORT" stands for the port under test.
+QStringList words(const QString &line) { return line.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+
+// Output lines with their runs of blanks made single, so that help is compared by its
+// content and not by its column widths.
+QStringList simplifiedLines(const QByteArray &b)
+{
+    QStringList out;
+    for (const QString &l : CtlRun::lines(b))
+        out << l.simplified();
+    return out;
+}
+
+const QString portGone = QStringLiteral("串口已断开，等待重新连接");
+
 }  // namespace
 
 class TestVlmctl : public QObject
@@ -159,6 +175,143 @@ private slots:
     {
         QVERIFY2(QFileInfo(ctlPath()).isExecutable(), qPrintable(ctlPath() + " is not built"));
         QVERIFY2(QFileInfo(simPath()).isExecutable(), qPrintable(simPath() + " is not built"));
+    }
+
+    // --help wins wherever it stands: the text on stdout, exit 0, nothing on the line.
+    void help_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("expected");  // lines that must appear, blanks simplified
+
+        const QStringList general{
+            "usage: vlmctl [--json] [--trace] --port P [--baud B] [--addr A] MODEL VERB [ARGS] [VERB OPTIONS]",
+            "vlmctl ports | models | --help | MODEL --help",
+            "kx310 KX310 read",
+            "kx310v63 KX310(V63.1) read",
+            "mz21 MZ21 read, set-address, set-baud, search",
+            "mz44 MZ44 read, set-address, set-baud, search",
+            "exit codes: 0 good, 1 the exchange failed, 2 refused input or usage, 3 the port could not be opened"};
+        const QStringList mz21{"MZ21: vlmctl [--json] [--trace] --port P [--baud B] [--addr A] mz21 VERB [ARGS]",
+                               "--baud B: 2400, 4800, 9600, 19200 (default 9600)",
+                               "--addr A: 0..255 (default 255)",
+                               "read [--watch [--period MS]]",
+                               "--watch: again every MS ms (default 200) until interrupted",
+                               "values: B1..B6, L0..L7",
+                               "set-address N",
+                               "N: 0..255",
+                               "set-baud B",
+                               "B: 2400, 4800, 9600, 19200",
+                               "search [--rates LIST]",
+                               "--rates LIST: some of 2400, 4800, 9600, 19200, comma separated (default all)",
+                               "values: baud, address"};
+
+        QTest::newRow("--help") << "--help" << general;
+        QTest::newRow("--help after an unknown model") << "--port @PORT kx999 read --help" << general;
+        QTest::newRow("mz21 --help") << "mz21 --help" << mz21;
+        QTest::newRow("--help behind bad input") << "--json --port @PORT --addr 999 mz21 set-baud 1 --bogus --help"
+                                                 << mz21;
+        QTest::newRow("MZ44 --help")
+            << "MZ44 --help"
+            << QStringList{"--baud B: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200 (default 9600)",
+                           "--addr A: 0..255 (default 0)", "--watch: again every MS ms (default 500) until interrupted",
+                           "values: DI0..DI15", "Goes out at 9600 baud, whatever --baud says.",
+                           "B: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200"};
+        QTest::newRow("kx310 --help") << "kx310 --help"
+                                      << QStringList{"--baud B: 1200, 2400, 4800, 9600, 19200 (default 9600)",
+                                                     "--addr A: 0..255 (default 0)", "read [--watch [--period MS]]",
+                                                     "values: temperature, humidity"};
+        QTest::newRow("kx310v63 --help") << "kx310v63 --help"
+                                         << QStringList{"--addr A: 0..255 (default 0)",
+                                                        "values: temperature, humidity, dewpoint"};
+    }
+
+    void help()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, expected);
+
+        SimFixture sim({{"mz21", 255, 9600}});
+        QVERIFY(sim.ok());
+        const CtlRun r = runCtl(withPort(words(line), sim.port()));
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(describe(r)));
+        QCOMPARE(r.err, QByteArray());
+        const QStringList got = simplifiedLines(r.out);
+        for (const QString &e : expected)
+            QVERIFY2(got.contains(e), qPrintable("missing: " + e + "\n" + QString::fromUtf8(r.out)));
+        QCOMPARE(sim.bus.waitForFrames(1, 100), 0);
+    }
+
+    // A model without a verb of a kind has no help line for it.
+    void helpListsOnlyTheModelsVerbs()
+    {
+        const CtlRun r = runCtl({"kx310", "--help"});
+        QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
+        for (const char *verb : {"set-address", "set-baud", "search", "dewpoint"})
+            QVERIFY2(!r.out.contains(verb), verb);
+    }
+
+    void models()
+    {
+        const CtlRun r = runCtl({"models"});
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(describe(r)));
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.outLines(),
+                 (QStringList{"model=kx310 name=KX310 baud=9600 address=0 verbs=read",
+                              "model=kx310v63 name=KX310(V63.1) baud=9600 address=0 verbs=read",
+                              "model=mz21 name=MZ21 baud=9600 address=255 verbs=read,set-address,set-baud,search",
+                              "model=mz44 name=MZ44 baud=9600 address=0 verbs=read,set-address,set-baud,search"}));
+
+        const CtlRun j = runCtl({"--json", "models"});
+        QVERIFY2(j.exitCode == 0, qPrintable(describe(j)));
+        QCOMPARE(j.outLines().size(), 1);
+        const QJsonObject o = jsonLine(j.outLines().first());
+        QCOMPARE(o.value("status").toString(), QStringLiteral("ok"));
+        const QJsonArray rows = o.value("rows").toArray();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(compact(rows.at(2).toObject()),
+                 QStringLiteral(R"({"address":"255","baud":"9600","model":"mz21","name":"MZ21",)"
+                                R"("verbs":"read,set-address,set-baud,search"})"));
+    }
+
+    void ports()
+    {
+        const CtlRun r = runCtl({"ports"});
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(describe(r)));
+        QCOMPARE(r.err, QByteArray());
+        for (const QString &l : r.outLines())
+            QVERIFY2(l.startsWith(QLatin1String("port=/")) || l.startsWith(QLatin1String("port=COM")), qPrintable(l));
+    }
+
+    // Without --baud and --addr a command talks as the model's panel does when it opens.
+    void panelDefaults_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("request");
+
+        QTest::newRow("kx310: 9600, address 0") << "kx310:0:9600" << "kx310" << "000400000002701a";
+        QTest::newRow("kx310v63: 9600, address 0") << "kx310v63:0:9600" << "kx310v63" << "000400000003b1da";
+        QTest::newRow("mz21: 9600, address 255") << "mz21:255:9600" << "mz21" << "ff0400020002c5d5";
+        QTest::newRow("mz44: 9600, address 0") << "mz44:0:9600" << "mz44" << "243030360d";
+        QTest::newRow("model word in capitals") << "mz21:255:9600" << "MZ21" << "ff0400020002c5d5";
+        QTest::newRow("model word in mixed case") << "kx310v63:0:9600" << "Kx310V63" << "000400000003b1da";
+    }
+
+    void panelDefaults()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, word);
+        QFETCH(QString, request);
+
+        auto sim = emptyBus();
+        QString error;
+        QVERIFY(sim->ok());
+        QVERIFY2(addDevices(sim->bus, {device}, &error), qPrintable(error));
+        const CtlRun r = runCtl({"--json", "--port", sim->port(), word, "read"});
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(describe(r)));
+        QCOMPARE(jsonLine(r.outLines().value(0)).value("status").toString(), QStringLiteral("ok"));
+        QCOMPARE(sim->framesHex(), QStringList{request});
+        QCOMPARE(frameBauds(sim->bus), QList<int>{9600});
     }
 
     void temperatureRead_data()
@@ -181,8 +334,8 @@ private slots:
         QTest::newRow("kx310 largest") << "kx310" << 1 << "1" << 0x7FFF << 0x03E8 << 0
                                        << R"({"humidity":"100.0","temperature":"3276.7"})"
                                        << "01040000000271cb";
-        QTest::newRow("kx310 address 300 goes out as 44")
-            << "kx310" << 44 << "300" << 0x0005 << 0x0258 << 0 << R"({"humidity":"60.0","temperature":"0.5"})"
+        QTest::newRow("kx310 at address 44")
+            << "kx310" << 44 << "44" << 0x0005 << 0x0258 << 0 << R"({"humidity":"60.0","temperature":"0.5"})"
             << "2c040000000277b6";
         QTest::newRow("kx310v63 negative dew point")
             << "kx310v63" << 1 << "1" << 0x8005 << 0x0258 << 0x8064
@@ -223,23 +376,20 @@ private slots:
         QCOMPARE(sim.framesHex(), QStringList{request});
     }
 
-    // Every way a command can end, with its exit code, its status and the exact message.
+    // Every way an exchange can end, with its exit code, its status and the exact message.
     void exitCodes_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("fault");     // a vlmsim --fault argument, or empty
         QTest::addColumn<bool>("holdPort");     // another holder has the port open
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("status");    // empty: usage error, no JSON at all
+        QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("frames");        // frames on the line, -1 when any number will do
+        QTest::addColumn<int>("frames");        // frames on the line
 
         const QString no;
-        const QString range = QStringLiteral("地址范围为0~255，请重新输入!!!");
         const QString portMsg = QStringLiteral("没有发现此串口或此串口被占用");
-        auto args = [](const QString &line) {
-            return QStringList{"--json", "--port", "@PORT"} + line.split(' ', Qt::SkipEmptyParts);
-        };
+        auto args = [](const QString &line) { return QStringList{"--json", "--port", "@PORT"} + words(line); };
 
         // Devices: kx310 at 1 (9600), mz21 at 3 (4800), mz44 at 2 (9600).
         QTest::newRow("kx310 read good") << args("--addr 1 kx310 read") << no << false << 0 << "ok" << no << 1;
@@ -268,49 +418,17 @@ private slots:
         QTest::newRow("mz44 set-address to a silent address")
             << args("--addr 9 mz44 set-address 5") << no << false << 1 << "failed" << "读数据错误" << 1;
 
-        QTest::newRow("unknown option") << args("--bogus --addr 1 kx310 read") << no << false << 2 << no << no << 0;
-        QTest::newRow("unknown model") << args("--addr 1 kx999 read") << no << false << 2 << no << no << 0;
-        QTest::newRow("unknown command") << args("--addr 3 mz21 blink") << no << false << 2 << no << no << 0;
-        QTest::newRow("kx310 has no set-address") << args("--addr 1 kx310 set-address 4") << no << false << 2 << no
-                                                  << no << 0;
-        QTest::newRow("no port") << QStringList{"--json", "--addr", "1", "kx310", "read"} << no << false << 2 << no
-                                 << no << 0;
-        QTest::newRow("baud not a number") << args("--baud fast --addr 1 kx310 read") << no << false << 2 << no << no
-                                           << 0;
-        QTest::newRow("set-address without a number") << args("--addr 3 mz21 set-address five") << no << false << 2
-                                                       << no << no << 0;
-        QTest::newRow("mz21 set-baud to a rate it lacks") << args("--addr 3 mz21 set-baud 1200") << no << false << 2
-                                                          << no << no << 0;
-        QTest::newRow("mz21 search at a rate it lacks") << args("mz21 search --rates 1200") << no << false << 2 << no
-                                                        << no << 0;
-
-        QTest::newRow("mz21 set-address 256") << args("--baud 4800 --addr 3 mz21 set-address 256") << no << false
-                                              << 2 << "refused" << range << 0;
-        QTest::newRow("mz21 set-address -1") << args("--baud 4800 --addr 3 mz21 set-address -1") << no << false << 2
-                                             << "refused" << range << 0;
-        QTest::newRow("mz21 set-address from address 256")
-            << args("--baud 4800 --addr 256 mz21 set-address 5") << no << false << 2 << "refused" << range << 0;
-        QTest::newRow("mz44 read at address 300") << args("--addr 300 mz44 read") << no << false << 2 << "refused"
-                                                  << range << 0;
-        QTest::newRow("mz44 watch at address 300") << args("--addr 300 mz44 read --watch") << no << false << 2
-                                                   << "refused" << range << 0;
-        QTest::newRow("mz44 set-address 256") << args("--addr 2 mz44 set-address 256") << no << false << 2
-                                              << "refused" << range << 0;
-        QTest::newRow("mz44 set-baud at address 300")
-            << args("--addr 300 mz44 set-baud 9600") << no << false << 2 << "refused"
-            << "地址范围是0~255之间的整数，请重新输入!" << 0;
-
         const QStringList missing{"--json", "--port", "/nonexistent/ttyVLM0"};
-        QTest::newRow("no such port, read") << missing + QStringList{"--addr", "1", "kx310", "read"} << no << false
-                                            << 3 << "failed" << portMsg << 0;
-        QTest::newRow("no such port, watch") << missing + QStringList{"--addr", "1", "kx310", "read", "--watch"} << no
-                                             << false << 3 << "failed" << portMsg << 0;
-        QTest::newRow("no such port, set-address") << missing + QStringList{"--addr", "3", "mz21", "set-address", "4"}
-                                                   << no << false << 3 << "failed" << portMsg << 0;
-        QTest::newRow("no such port, search") << missing + QStringList{"mz21", "search"} << no << false << 3
-                                              << "failed" << portMsg << 0;
-        QTest::newRow("port held by another") << args("--addr 1 kx310 read") << no << true << 3 << "failed"
+        QTest::newRow("no such port, read") << missing + words("--addr 1 kx310 read") << no << false << 3 << "port"
+                                            << portMsg << 0;
+        QTest::newRow("no such port, watch") << missing + words("--addr 1 kx310 read --watch") << no << false << 3
+                                             << "port" << portMsg << 0;
+        QTest::newRow("no such port, set-address") << missing + words("--addr 3 mz21 set-address 4") << no << false
+                                                   << 3 << "port" << portMsg << 0;
+        QTest::newRow("no such port, search") << missing + words("mz21 search") << no << false << 3 << "port"
                                               << portMsg << 0;
+        QTest::newRow("port held by another") << args("--addr 1 kx310 read") << no << true << 3 << "port" << portMsg
+                                              << 0;
     }
 
     void exitCodes()
@@ -337,28 +455,91 @@ private slots:
         const CtlRun r = runCtl(withPort(args, sim.port()));
         QVERIFY2(r.finished && r.exitStatus == QProcess::NormalExit, qPrintable(describe(r)));
         QVERIFY2(r.exitCode == exitCode, qPrintable(describe(r)));
-        if (status.isEmpty()) {
-            // A usage error: nothing for a machine on stdout, the reason and usage on stderr.
-            QCOMPARE(r.out, QByteArray());
-            QVERIFY2(r.err.startsWith("vlmctl: ") || r.err.startsWith("usage: "), qPrintable(describe(r)));
-        } else {
-            QCOMPARE(r.outLines().size(), 1);
-            QString why;
-            const QJsonObject o = jsonLine(r.outLines().first(), &why);
-            QVERIFY2(!o.isEmpty(), qPrintable(why));
-            QCOMPARE(o.value("status").toString(), status);
-            QCOMPARE(o.value("message").toString(), message);
-            QVERIFY(o.value("values").isObject());
-            if (status != QLatin1String("ok"))
-                QVERIFY(o.value("values").toObject().isEmpty());
-        }
-        if (frames == 0)
-            QCOMPARE(sim.bus.waitForFrames(1, 100), 0);
-        else if (frames > 0)
-            QCOMPARE(sim.bus.waitForFrames(frames + 1, 100), frames);
+        QCOMPARE(r.outLines().size(), 1);
+        QString why;
+        const QJsonObject o = jsonLine(r.outLines().first(), &why);
+        QVERIFY2(!o.isEmpty(), qPrintable(why));
+        QCOMPARE(o.value("status").toString(), status);
+        QCOMPARE(o.value("message").toString(), message);
+        QVERIFY(o.value("values").isObject());
+        if (status != QLatin1String("ok"))
+            QVERIFY(o.value("values").toObject().isEmpty());
+        QCOMPARE(sim.bus.waitForFrames(frames + 1, 100), frames);
     }
 
-    // Without --json: results on stdout, failures on stderr, so a pipe sees only readings.
+    // Input that cannot be right is refused before the port opens: exit 2, one JSON object
+    // that names what is wrong, nothing on the line.
+    void refusedInput_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+
+        auto args = [](const QString &line) { return QStringList{"--json", "--port", "@PORT"} + words(line); };
+        const QString mz21Rates = QStringLiteral("2400, 4800, 9600, 19200");
+
+        QTest::newRow("address 282") << args("--addr 282 kx310 read") << "--addr must be 0..255";
+        QTest::newRow("address -1") << args("--addr -1 mz21 read") << "--addr must be 0..255";
+        QTest::newRow("address 300, mz44 watch") << args("--addr 300 mz44 read --watch") << "--addr must be 0..255";
+        QTest::newRow("address not a number") << args("--addr abc mz44 read") << "--addr needs a number";
+        QTest::newRow("address without a value") << args("kx310 read --addr") << "--addr needs a number";
+        QTest::newRow("line rate that wraps to 9600 through int")
+            << args("--baud 4294976896 mz21 read") << "--baud must be one of " + mz21Rates;
+        QTest::newRow("line rate the model lacks")
+            << args("--baud 38400 kx310 read") << "--baud must be one of 1200, 2400, 4800, 9600, 19200";
+        QTest::newRow("line rate not a number") << args("--baud fast kx310 read") << "--baud needs a number";
+        QTest::newRow("set-baud that wraps to 9600 through int")
+            << args("--addr 3 mz21 set-baud 4294976896") << "set-baud must be one of " + mz21Rates;
+        QTest::newRow("set-baud not offered") << args("--addr 3 mz21 set-baud 1200")
+                                              << "set-baud must be one of " + mz21Rates;
+        QTest::newRow("mz44 set-baud not offered")
+            << args("mz44 set-baud 250000") << "set-baud must be one of 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200";
+        QTest::newRow("set-baud missing") << args("mz21 set-baud") << "set-baud needs a number";
+        QTest::newRow("set-address not a number") << args("--addr 3 mz21 set-address abc") << "set-address needs a number";
+        QTest::newRow("set-address 256") << args("--addr 3 mz21 set-address 256") << "set-address must be 0..255";
+        QTest::newRow("set-address -1") << args("mz44 set-address -1") << "set-address must be 0..255";
+        QTest::newRow("set-address missing") << args("mz21 set-address") << "set-address needs a number";
+        QTest::newRow("set-address with two") << args("mz21 set-address 5 6") << "set-address takes 1 argument";
+        QTest::newRow("read with an argument") << args("kx310 read now") << "read takes no arguments";
+        QTest::newRow("unknown verb") << args("--addr 3 mz21 blink") << "mz21 has no verb blink";
+        QTest::newRow("verb of another model") << args("kx310 set-address 4") << "kx310 has no verb set-address";
+        QTest::newRow("unknown model") << args("kx999 read") << "unknown model kx999 (see vlmctl models)";
+        QTest::newRow("model without a verb") << args("mz21") << "mz21 needs a verb (see vlmctl mz21 --help)";
+        QTest::newRow("neither model nor verb") << args("") << "a model and a verb are needed (see vlmctl --help)";
+        QTest::newRow("unknown option") << args("--bogus --addr 1 kx310 read") << "unknown option --bogus";
+        QTest::newRow("no port") << words("--json --addr 1 kx310 read") << "--port is needed";
+        QTest::newRow("watch of a setting") << args("mz21 set-address 5 --watch") << "set-address has no --watch";
+        QTest::newRow("period without watch") << args("kx310 read --period 100") << "--period needs --watch";
+        QTest::newRow("negative period") << args("--watch --period -5 kx310 read") << "--period must be 0..3600000";
+        QTest::newRow("rates for a read") << args("mz21 read --rates 9600") << "read has no --rates";
+        QTest::newRow("search at a rate the model lacks") << args("mz21 search --rates 9600,1200")
+                                                          << "--rates must be one of " + mz21Rates;
+        QTest::newRow("search rate not a number") << args("mz21 search --rates 9600,abc") << "--rates needs a number";
+        QTest::newRow("search without rates") << args("mz21 search --rates ,") << "--rates needs a list of rates";
+        QTest::newRow("models with an argument") << words("--json models kx310") << "models takes no arguments";
+    }
+
+    void refusedInput()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+
+        SimFixture sim({{"kx310", 1, 9600}, {"mz21", 3, 9600}, {"mz44", 0, 9600}});
+        QVERIFY(sim.ok());
+        const CtlRun r = runCtl(withPort(args, sim.port()));
+        QVERIFY2(r.finished && r.exitStatus == QProcess::NormalExit, qPrintable(describe(r)));
+        QVERIFY2(r.exitCode == 2, qPrintable(describe(r)));
+        QCOMPARE(r.outLines().size(), 1);
+        QString why;
+        const QJsonObject o = jsonLine(r.outLines().first(), &why);
+        QVERIFY2(!o.isEmpty(), qPrintable(why));
+        QCOMPARE(o.value("status").toString(), QStringLiteral("refused"));
+        QCOMPARE(o.value("message").toString(), message);
+        QCOMPARE(compact(o.value("values").toObject()), QStringLiteral("{}"));
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(sim.bus.waitForFrames(1, 100), 0);
+    }
+
+    // Without --json: every result on stdout, whatever its status; usage errors on stderr.
     void plainText_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -366,19 +547,16 @@ private slots:
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QByteArray>("err");
 
-        QTest::newRow("kx310 reading") << QStringList{"--port", "@PORT", "--addr", "1", "kx310", "read"} << 0
+        QTest::newRow("kx310 reading") << words("--port @PORT --addr 1 kx310 read") << 0
                                        << QByteArray("temperature=-0.5 humidity=60.0\n") << QByteArray();
-        QTest::newRow("mz21 set-address") << QStringList{"--port", "@PORT", "--baud", "4800", "--addr", "3", "mz21",
-                                                         "set-address", "4"}
-                                          << 0 << QByteArray("设置地址成功！\n") << QByteArray();
-        QTest::newRow("mz21 silent") << QStringList{"--port", "@PORT", "--baud", "4800", "--addr", "9", "mz21", "read"}
-                                     << 1 << QByteArray() << QByteArray("failed 读数据失败！\n");
-        QTest::newRow("mz21 refused") << QStringList{"--port", "@PORT", "--baud", "4800", "--addr", "3", "mz21",
-                                                     "set-address", "300"}
-                                      << 2 << QByteArray()
-                                      << QByteArray("refused 地址范围为0~255，请重新输入!!!\n");
-        QTest::newRow("no such port") << QStringList{"--port", "/nonexistent/ttyVLM0", "--addr", "1", "kx310", "read"}
-                                      << 3 << QByteArray() << QByteArray("failed 没有发现此串口或此串口被占用\n");
+        QTest::newRow("mz21 set-address") << words("--port @PORT --baud 4800 --addr 3 mz21 set-address 4") << 0
+                                          << QByteArray("设置地址成功！\n") << QByteArray();
+        QTest::newRow("mz21 silent") << words("--port @PORT --baud 4800 --addr 9 mz21 read") << 1
+                                     << QByteArray("failed 读数据失败！\n") << QByteArray();
+        QTest::newRow("refused input") << words("--port @PORT --baud 4800 --addr 300 mz21 read") << 2 << QByteArray()
+                                       << QByteArray("vlmctl: --addr must be 0..255\n");
+        QTest::newRow("no such port") << words("--port /nonexistent/ttyVLM0 --addr 1 kx310 read") << 3
+                                      << QByteArray("port 没有发现此串口或此串口被占用\n") << QByteArray();
     }
 
     void plainText()
@@ -397,6 +575,45 @@ private slots:
         QCOMPARE(r.exitCode, exitCode);
         QCOMPARE(QString::fromUtf8(r.out), QString::fromUtf8(out));
         QCOMPARE(QString::fromUtf8(r.err), QString::fromUtf8(err));
+    }
+
+    // --trace: each exchange under the port name as typed, then the operation's verdict.
+    void trace_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("exchange");  // the end of the traffic line
+        QTest::addColumn<QString>("verdict");
+
+        QTest::newRow("good") << QString() << "B1=1 B2=0 B3=0 B4=0 B5=0 B6=0 L0=0 L1=0 L2=0 L3=0 L4=0 L5=0 L6=0 L7=1"
+                              << "tx 03 04 00 02 00 02 d1 e9 rx 03 04 02 01 80 c0 c0 good"
+                              << "verdict: ok";
+        QTest::newRow("wrong check") << "mz21:3:wrongcheck" << "failed 检验错!" << "wrong check"
+                                     << "verdict: failed 检验错!";
+    }
+
+    void trace()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, result);
+        QFETCH(QString, exchange);
+        QFETCH(QString, verdict);
+
+        SimFixture sim({{"mz21", 3, 4800}});
+        QVERIFY(sim.ok());
+        sim.bus.device<Mz21Device>("mz21", 3)->setInputs(0x01, 0x80);
+        QString error;
+        if (!fault.isEmpty())
+            QVERIFY2(addFaultSpec(sim.bus, fault, &error), qPrintable(error));
+
+        const CtlRun r = runCtl({"--trace", "--port", sim.port(), "--baud", "4800", "--addr", "3", "mz21", "read"});
+        QVERIFY2(r.finished && r.exitStatus == QProcess::NormalExit, qPrintable(describe(r)));
+        QCOMPARE(r.outLines(), QStringList{result});
+        const QStringList err = r.errLines();
+        QCOMPARE(err.size(), 2);
+        QVERIFY2(err[0].contains(' ' + sim.port() + " 4800 tx 03 04 00 02 00 02 d1 e9 rx "), qPrintable(err[0]));
+        QVERIFY2(err[0].endsWith(exchange), qPrintable(err[0]));
+        QCOMPARE(err[1], verdict);
     }
 
     void switchRead_data()
@@ -456,6 +673,7 @@ private slots:
     void switchSet_data()
     {
         QTest::addColumn<QString>("device");  // MODEL:ADDRESS:BAUD
+        QTest::addColumn<bool>("configMode");  // the MZ44's init switch
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("frames");
@@ -463,27 +681,24 @@ private slots:
         QTest::addColumn<QStringList>("readBack");  // a read that must now succeed
 
         QTest::newRow("mz21 set-address 7")
-            << "mz21:1:9600" << QStringList{"--baud", "9600", "--addr", "1", "mz21", "set-address", "7"}
-            << "设置地址成功！" << QStringList{"01056d2c727b742c", "0103000000070408"} << 9600
-            << QStringList{"--baud", "9600", "--addr", "7", "mz21", "read"};
+            << "mz21:1:9600" << false << words("--baud 9600 --addr 1 mz21 set-address 7") << "设置地址成功！"
+            << QStringList{"01056d2c727b742c", "0103000000070408"} << 9600 << words("--baud 9600 --addr 7 mz21 read");
         QTest::newRow("mz21 set-baud 19200")
-            << "mz21:1:9600" << QStringList{"--baud", "9600", "--addr", "1", "mz21", "set-baud", "19200"}
-            << "设置波特率成功！" << QStringList{"01056d2c727b742c", "010300014b0022fa"} << 9600
-            << QStringList{"--baud", "19200", "--addr", "1", "mz21", "read"};
+            << "mz21:1:9600" << false << words("--baud 9600 --addr 1 mz21 set-baud 19200") << "设置波特率成功！"
+            << QStringList{"01056d2c727b742c", "010300014b0022fa"} << 9600 << words("--baud 19200 --addr 1 mz21 read");
         QTest::newRow("mz44 set-address 26")
-            << "mz44:2:9600" << QStringList{"--addr", "2", "mz44", "set-address", "26"} << "设置新地址成功"
-            << QStringList{"25303231413430303630300d"} << 9600
-            << QStringList{"--baud", "9600", "--addr", "26", "mz44", "read"};
+            << "mz44:2:9600" << false << words("--addr 2 mz44 set-address 26") << "设置新地址成功"
+            << QStringList{"25303231413430303630300d"} << 9600 << words("--baud 9600 --addr 26 mz44 read");
         // Whatever --baud says, the rate command goes out at 9600.
         QTest::newRow("mz44 set-baud 115200")
-            << "mz44:2:4800" << QStringList{"--baud", "4800", "--addr", "2", "mz44", "set-baud", "115200"}
-            << "设置新波特率成功" << QStringList{"25303030323430304130300d"} << 9600
-            << QStringList{"--baud", "115200", "--addr", "2", "mz44", "read"};
+            << "mz44:2:4800" << true << words("--baud 4800 --addr 2 mz44 set-baud 115200") << "设置新波特率成功"
+            << QStringList{"25303030323430304130300d"} << 9600 << words("--baud 115200 --addr 2 mz44 read");
     }
 
     void switchSet()
     {
         QFETCH(QString, device);
+        QFETCH(bool, configMode);
         QFETCH(QStringList, args);
         QFETCH(QString, message);
         QFETCH(QStringList, frames);
@@ -494,6 +709,8 @@ private slots:
         QString error;
         QVERIFY(sim->ok());
         QVERIFY2(addDevices(sim->bus, {device}, &error), qPrintable(error));
+        if (configMode)
+            sim->bus.device<Mz44Device>("mz44", 2)->setInitSwitch(true);
 
         const CtlRun r = runCtl(QStringList{"--json", "--port", sim->port()} + args);
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(describe(r)));
@@ -508,6 +725,8 @@ private slots:
         QCOMPARE(jsonLine(again.outLines().value(0)).value("status").toString(), QStringLiteral("ok"));
     }
 
+    // Progress goes to stderr in the model's own wording, one line per probe; stdout
+    // carries the one result.
     void searchFinds_data()
     {
         QTest::addColumn<QString>("device");
@@ -516,16 +735,15 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QStringList>("progress");
 
-        QTest::newRow("mz21 at 1, 2400 only") << "mz21:1:2400" << QStringList{"mz21", "search", "--rates", "2400"}
-                                              << "2400" << "1" << QStringList{"正在搜索波特率2400地址0"};
+        QTest::newRow("mz21 at 1, 2400 only") << "mz21:1:2400" << words("mz21 search --rates 2400") << "2400" << "1"
+                                              << QStringList{"正在搜索波特率2400地址0"};
         // Address-major: every rate is tried at address 0 first, in ascending order.
         QTest::newRow("mz21 at 0, 19200, all rates")
-            << "mz21:0:19200" << QStringList{"mz21", "search"} << "19200" << "0"
+            << "mz21:0:19200" << words("mz21 search") << "19200" << "0"
             << QStringList{"正在搜索波特率2400地址0", "正在搜索波特率4800地址0", "正在搜索波特率9600地址0"};
-        QTest::newRow("mz44 at 2, 4800") << "mz44:2:4800" << QStringList{"mz44", "search", "--rates", "9600,4800"}
-                                         << "4800" << "2"
-                                         << QStringList{"正在搜索波特率4800地址0", "正在搜索波特率9600地址0",
-                                                        "正在搜索波特率4800地址1", "正在搜索波特率9600地址1"};
+        QTest::newRow("mz44 at 2, 4800") << "mz44:2:4800" << words("mz44 search --rates 9600,4800") << "4800" << "2"
+                                         << QStringList{"正在搜索4800 0", "正在搜索9600 0", "正在搜索4800 1",
+                                                        "正在搜索9600 1"};
     }
 
     void searchFinds()
@@ -536,32 +754,28 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QStringList, progress);
 
-        auto sim = emptyBus();
-        QString error;
-        QVERIFY(sim->ok());
-        QVERIFY2(addDevices(sim->bus, {device}, &error), qPrintable(error));
+        for (const bool json : {true, false}) {
+            auto sim = emptyBus();
+            QString error;
+            QVERIFY(sim->ok());
+            QVERIFY2(addDevices(sim->bus, {device}, &error), qPrintable(error));
 
-        // With --json the progress goes to stderr: stdout carries the one result.
-        const CtlRun r = runCtl(QStringList{"--json", "--port", sim->port()} + args);
-        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(describe(r)));
-        QCOMPARE(r.outLines().size(), 1);
-        const QJsonObject o = jsonLine(r.outLines().first());
-        QCOMPARE(o.value("status").toString(), QStringLiteral("ok"));
-        QCOMPARE(o.value("message").toString(), QStringLiteral("产品参数为：波特率%1地址%2").arg(baud, address));
-        QCOMPARE(compact(o.value("values").toObject()),
-                 QStringLiteral(R"({"address":"%1","baud":"%2"})").arg(address, baud));
-        QCOMPARE(r.errLines(), progress);
-
-        // Without --json the progress is the output itself, the result last.
-        auto again = emptyBus();
-        QVERIFY(again->ok());
-        QVERIFY2(addDevices(again->bus, {device}, &error), qPrintable(error));
-        const CtlRun plain = runCtl(QStringList{"--port", again->port()} + args);
-        QVERIFY2(plain.exitCode == 0, qPrintable(describe(plain)));
-        QCOMPARE(plain.outLines(),
-                 progress
-                     + QStringList{QStringLiteral("产品参数为：波特率%1地址%2 baud=%1 address=%2").arg(baud, address)});
-        QCOMPARE(plain.err, QByteArray());
+            const CtlRun r = runCtl((json ? QStringList{"--json"} : QStringList{}) + QStringList{"--port", sim->port()}
+                                    + args);
+            QVERIFY2(r.finished && r.exitCode == 0, qPrintable(describe(r)));
+            QCOMPARE(r.errLines(), progress);
+            QCOMPARE(r.outLines().size(), 1);
+            const QString found = QStringLiteral("产品参数为：波特率%1地址%2").arg(baud, address);
+            if (!json) {
+                QCOMPARE(r.outLines().first(), QStringLiteral("%1 baud=%2 address=%3").arg(found, baud, address));
+                continue;
+            }
+            const QJsonObject o = jsonLine(r.outLines().first());
+            QCOMPARE(o.value("status").toString(), QStringLiteral("ok"));
+            QCOMPARE(o.value("message").toString(), found);
+            QCOMPARE(compact(o.value("values").toObject()),
+                     QStringLiteral(R"({"address":"%1","baud":"%2"})").arg(address, baud));
+        }
     }
 
     // A silent bus costs the probe time-out 256 times; a bus where every address answers
@@ -635,16 +849,11 @@ private slots:
         QTest::addColumn<int>("signal");
         QTest::addColumn<bool>("answers");
 
-        QTest::newRow("kx310, SIGINT") << "kx310:1:9600" << QStringList{"--addr", "1", "kx310", "read"} << SIGINT
-                                       << true;
-        QTest::newRow("kx310v63, SIGTERM") << "kx310v63:1:9600" << QStringList{"--addr", "1", "kx310v63", "read"}
-                                           << SIGTERM << true;
-        QTest::newRow("mz21, SIGINT") << "mz21:5:9600" << QStringList{"--addr", "5", "mz21", "read"} << SIGINT
-                                      << true;
-        QTest::newRow("mz44, SIGTERM") << "mz44:5:9600" << QStringList{"--addr", "5", "mz44", "read"} << SIGTERM
-                                       << true;
-        QTest::newRow("kx310 silent, SIGINT") << "kx310:1:9600" << QStringList{"--addr", "2", "kx310", "read"}
-                                              << SIGINT << false;
+        QTest::newRow("kx310, SIGINT") << "kx310:1:9600" << words("--addr 1 kx310 read") << SIGINT << true;
+        QTest::newRow("kx310v63, SIGTERM") << "kx310v63:1:9600" << words("--addr 1 kx310v63 read") << SIGTERM << true;
+        QTest::newRow("mz21, SIGINT") << "mz21:5:9600" << words("--addr 5 mz21 read") << SIGINT << true;
+        QTest::newRow("mz44, SIGTERM") << "mz44:5:9600" << words("--addr 5 mz44 read") << SIGTERM << true;
+        QTest::newRow("kx310 silent, SIGINT") << "kx310:1:9600" << words("--addr 2 kx310 read") << SIGINT << false;
     }
 
     void watch()
@@ -691,11 +900,80 @@ private slots:
         }
     }
 
-    void ports()
+    // The line is unplugged under a running watch: each tick says the port has gone, and
+    // once it is back under its name the readings resume. The exit code is the last tick's.
+    void watchAcrossUnplug_data()
     {
-        const CtlRun r = runCtl({"ports"});
-        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(describe(r)));
-        QCOMPARE(r.err, QByteArray());
+        QTest::addColumn<bool>("replug");
+        QTest::newRow("plugged in again") << true;
+        QTest::newRow("still unplugged") << false;
+    }
+
+    void watchAcrossUnplug()
+    {
+        QFETCH(bool, replug);
+
+        SimFixture sim({{"kx310", 1, 9600}});
+        QVERIFY(sim.ok());
+        QProcess p;
+        p.start(ctlPath(), {"--json", "--port", sim.port(), "--addr", "1", "kx310", "read", "--watch", "--period", "100"});
+        QVERIFY(p.waitForStarted());
+
+        QList<QJsonObject> results;
+        auto next = [&]() {
+            if (!QTest::qWaitFor([&] { return p.canReadLine(); }, 5000))
+                return QJsonObject();
+            results << jsonLine(QString::fromUtf8(p.readLine()).trimmed());
+            return results.last();
+        };
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(next().value("status").toString(), QStringLiteral("ok"));
+
+        sim.bus.stop();
+        // A tick under way may still end well; the next ones cannot.
+        QJsonObject o = next();
+        for (int i = 0; i < 3 && o.value("status").toString() == QLatin1String("ok"); ++i)
+            o = next();
+        QCOMPARE(o.value("status").toString(), QStringLiteral("failed"));
+        QCOMPARE(o.value("message").toString(), portGone);
+        const qsizetype firstGone = results.size() - 1;
+        // Past the first attempt to open it again: still gone, still said each tick.
+        QTest::qWait(1500);
+        while (p.canReadLine() || results.size() < firstGone + 5)
+            QVERIFY(!next().isEmpty());
+        for (qsizetype i = firstGone; i < results.size(); ++i) {
+            QCOMPARE(results[i].value("status").toString(), QStringLiteral("failed"));
+            QCOMPARE(results[i].value("message").toString(), portGone);
+            QVERIFY(results[i].value("values").toObject().isEmpty());
+        }
+
+        if (replug) {
+            QVERIFY(sim.bus.start());
+            QElapsedTimer back;
+            back.start();
+            do {
+                o = next();
+                QVERIFY(!o.isEmpty());
+            } while (o.value("status").toString() != QLatin1String("ok") && back.elapsed() < 5000);
+            QCOMPARE(o.value("status").toString(), QStringLiteral("ok"));
+            QVERIFY(!o.value("values").toObject().isEmpty());
+            QCOMPARE(next().value("status").toString(), QStringLiteral("ok"));
+        }
+
+        p.terminate();
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        for (const QString &l : CtlRun::lines(p.readAllStandardOutput()))
+            results << jsonLine(l);
+        QCOMPARE(p.exitCode(), replug ? 0 : 1);
+        QCOMPARE(results.last().value("status").toString(), replug ? QStringLiteral("ok") : QStringLiteral("failed"));
+        // The counts run on through the gap.
+        int good = 0, failed = 0;
+        for (const QJsonObject &r : results) {
+            r.value("status").toString() == QLatin1String("ok") ? ++good : ++failed;
+            QCOMPARE(r.value("good").toInt(-1), good);
+            QCOMPARE(r.value("failed").toInt(-1), failed);
+        }
     }
 
     // The separate simulator program, as a technician's script would use the pair.

@@ -1,7 +1,9 @@
-// Request frames and reply decoders of the KX310, MZ21 and MZ44, byte for byte.
+// Request frames and reply decoders of the KX310, MZ21 and MZ44, byte for byte, and the
+// rules a reply must meet to answer its request.
 #include "devices/kx310.h"
 #include "devices/mz21.h"
 #include "devices/mz44.h"
+#include "link/exchange.h"
 
 #include <QTest>
 
@@ -125,6 +127,9 @@ private slots:
         QTest::newRow("no bang") << QByteArray("?800100\r") << false << 0x8001;
         QTest::newRow("not 00") << QByteArray("!800101\r") << false << 0x8001;
         QTest::newRow("short") << QByteArray("!8001\r") << false << -1;
+        QTest::newRow("lower-case hex") << QByteArray("!a5f000\r") << true << 0xA5F0;
+        QTest::newRow("not hex") << QByteArray("!zzzz00\r") << false << -1;
+        QTest::newRow("one digit not hex") << QByteArray("!80G100\r") << false << -1;
     }
     void mz44Replies()
     {
@@ -134,6 +139,49 @@ private slots:
         QCOMPARE(mz44::readReplyValid(reply), valid);
         if (word >= 0)
             QCOMPARE(int(mz44::inputWord(reply)), word);
+    }
+
+    // Which replies with a good check still answer the request: address, function code
+    // and, for register reads, the byte count.
+    void replyMatch_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("registers");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("matches");
+        const QByteArray kxRead = QByteArray::fromHex("01040000000271cb");
+        QTest::newRow("its answer") << kxRead << 2 << QByteArray::fromHex("01040400fa0190") << true;
+        QTest::newRow("another address") << kxRead << 2 << QByteArray::fromHex("02040400fa0190") << false;
+        QTest::newRow("another function") << kxRead << 2 << QByteArray::fromHex("01030400fa0190") << false;
+        QTest::newRow("exception code") << kxRead << 2 << QByteArray::fromHex("01840400fa0190") << false;
+        QTest::newRow("lying count") << kxRead << 2 << QByteArray::fromHex("01040600fa0190") << false;
+        QTest::newRow("address 300 as 44") << kx310::readRequest(kx310::Variant::Plain, 300) << 2
+                                           << QByteArray::fromHex("2c040400fa0190") << true;
+    }
+    void replyMatch()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, registers);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, matches);
+        QCOMPARE(modbusReadReply(request, registers)(reply), matches);
+    }
+
+    void silence_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("us");
+        QTest::newRow("1200") << 1200 << 29167;
+        QTest::newRow("9600") << 9600 << 3646;
+        QTest::newRow("19200") << 19200 << 1823;
+        QTest::newRow("38400 fixed") << 38400 << 1750;
+        QTest::newRow("115200 fixed") << 115200 << 1750;
+    }
+    void silence()
+    {
+        QFETCH(int, baud);
+        QFETCH(int, us);
+        QCOMPARE(silenceUs(baud), us);
     }
 
     void decimalText_data()

@@ -56,12 +56,14 @@ private slots:
         QCOMPARE(d.text(Search), QString("搜索参数"));
         for (int id : {Mz44ReadOnce, Mz44Poll, SetAddress, SetBaud})
             QVERIFY(d.enabled(id));
-        // Probes: 1200 then 2400 at address 0.
+        // Probes: 1200 then 2400 at address 0, the hit confirmed by a second probe.
         const auto log = sim.bus.frameLog();
-        QCOMPARE(log.size(), 2);
+        QCOMPARE(log.size(), 3);
         QCOMPARE(log[0].baud, 1200);
         QCOMPARE(log[1].baud, 2400);
+        QCOMPARE(log[2].baud, 2400);
         QCOMPARE(log[1].bytes, QByteArray("$006\r"));
+        QCOMPARE(log[2].bytes, QByteArray("$006\r"));
         // The next operation talks to the device directly.
         d.click(Mz44ReadOnce);
         QVERIFY(waitFor([&] { return !d.lit(DI0); }, 3000));
@@ -83,11 +85,11 @@ private slots:
         QCOMPARE(d.text(Address), QString("1"));
         QCOMPARE(d.find<QComboBox>(Baud)->currentIndex(), 1);  // "4800" in 2400..19200
         QCOMPARE(d.text(Search), QString("搜索通讯参数"));
-        // 4800, 9600, 19200 at address 0, then 4800 at address 1.
+        // 4800, 9600, 19200 at address 0, then 4800 at address 1 twice (the confirmation).
         QStringList rates;
         for (const auto &f : sim.bus.frameLog())
             rates << QString::number(f.baud);
-        QCOMPARE(rates, (QStringList{"4800", "9600", "19200", "4800"}));
+        QCOMPARE(rates, (QStringList{"4800", "9600", "19200", "4800", "4800"}));
     }
 
     void stopping()

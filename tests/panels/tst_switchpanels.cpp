@@ -63,7 +63,7 @@ private slots:
     void init()
     {
         sim = std::make_unique<SimFixture>(std::initializer_list<SimFixture::Dev>{
-            {"mz21", 255, 9600}, {"mz44", 10, 9600}});
+            {"mz21", 255, 9600}, {"mz44", 10, 9600, "config"}});
         QVERIFY(sim->ok());
         prompts.messages.clear();
     }

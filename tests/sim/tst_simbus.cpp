@@ -1,5 +1,6 @@
 // The simulated bus itself: frames are written to the slave side as literal bytes and the
 // replies compared byte for byte.
+#include "sim/demobus.h"
 #include "sim/simbus.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,8 @@
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <mutex>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -108,6 +111,30 @@ private:
 const QByteArray kKxRequest = hex("01 04 00 00 00 02 71 CB");
 const QByteArray kKxReply = hex("01 04 04 80 05 02 58 C2 DF");  // -0.5 degC, 60.0 %RH
 
+// The replies the bus reports, as the bus thread reports them.
+class ReplyRecorder
+{
+public:
+    explicit ReplyRecorder(SimBus &bus) : m_bus(bus)
+    {
+        bus.setReplyObserver([this](const SentReply &r) {
+            std::lock_guard lock(m_mutex);
+            m_replies.append(r);
+        });
+    }
+    ~ReplyRecorder() { m_bus.setReplyObserver({}); }
+    QList<SentReply> replies() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_replies;
+    }
+
+private:
+    SimBus &m_bus;
+    mutable std::mutex m_mutex;
+    QList<SentReply> m_replies;
+};
+
 }  // namespace
 
 class TstSimBus : public QObject
@@ -124,13 +151,26 @@ private slots:
     void registerCounts();
     void faultsChangeTheReply_data();
     void faultsChangeTheReply();
+    void replyFaultTransforms_data();
+    void replyFaultTransforms();
     void delayFaultHoldsTheReply();
+    void silenceBetweenFrames_data();
+    void silenceBetweenFrames();
+    void wireTimingTakesTheLineTime_data();
     void wireTimingTakesTheLineTime();
+    void collide_data();
+    void collide();
+    void devicesAtOneAddressCollide_data();
+    void devicesAtOneAddressCollide();
     void mz21WritesNeedTheEnable();
     void mz21BaudChange();
     void mz44Commands_data();
     void mz44Commands();
+    void deviceOptions_data();
+    void deviceOptions();
+    void demoBusMz44TakesConfiguration();
     void frameLogKeepsWhatReachedTheLine();
+    void frameLogKeepsTheLatest();
     void restartOnTheSameLink();
     void startLeavesARealFileAlone();
     void programServesAndLogs();
@@ -225,6 +265,10 @@ void TstSimBus::faultsChangeTheReply_data()
     QTest::newRow("ascii wrong end") << "mz44" << wrongCheck << 1.0 << QByteArray("$016\r") << QByteArray("!800100X");
     QTest::newRow("ascii short") << "mz44" << shortReply << 1.0 << QByteArray("$016\r") << QByteArray("!80010");
     QTest::newRow("ascii silence") << "mz44" << silence << 1.0 << QByteArray("$016\r") << QByteArray();
+    QTest::newRow("other address") << "kx310" << int(FaultKind::OtherAddress) << 1.0 << kKxRequest
+                                   << hex("02 04 04 80 05 02 58 F1 DF");
+    QTest::newRow("ascii non-hex") << "mz44" << int(FaultKind::NonHex) << 1.0 << QByteArray("$016\r")
+                                   << QByteArray("!zzzz00\r");
 }
 
 void TstSimBus::faultsChangeTheReply()
@@ -251,6 +295,57 @@ void TstSimBus::faultsChangeTheReply()
     QCOMPARE(line.reply(model == "kx310" ? 9 : 8).size(), model == "kx310" ? 9 : 8);
 }
 
+void TstSimBus::replyFaultTransforms_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("changed");  // empty: left alone
+    const QByteArray none;
+    // Modbus: the field changes and the CRC is made good again.
+    QTest::newRow("modbus other address") << "kx310" << "otheraddress" << kKxReply << hex("02 04 04 80 05 02 58 F1 DF");
+    QTest::newRow("modbus address FF wraps")
+        << "kx310" << "otheraddress" << hex("FF 04 04 80 05 02 58 DD 10") << hex("00 04 04 80 05 02 58 D2 1F");
+    QTest::newRow("modbus other function") << "kx310" << "otherfunction" << kKxReply << hex("01 05 04 80 05 02 58 C3 0E");
+    QTest::newRow("modbus bad count, 04") << "kx310" << "badcount" << kKxReply << hex("01 04 05 80 05 02 58 FF 1F");
+    QTest::newRow("modbus bad count, mz21 read")
+        << "mz21" << "badcount" << hex("03 04 02 3F 00 D1 00") << hex("03 04 03 3F 00 80 C0");
+    QTest::newRow("modbus exception, other address")
+        << "mz21" << "otheraddress" << hex("03 83 01 21 30") << hex("04 83 01 90 F1");
+    QTest::newRow("modbus exception, other function")
+        << "mz21" << "otherfunction" << hex("03 83 01 21 30") << hex("03 84 01 23 00");
+    QTest::newRow("modbus exception has no count") << "mz21" << "badcount" << hex("03 83 01 21 30") << none;
+    QTest::newRow("modbus 05 has no count") << "mz21" << "badcount" << hex("03 05 02 00 01 00 CC") << none;
+    QTest::newRow("modbus has no hex text") << "kx310" << "nonhex" << kKxReply << none;
+    QTest::newRow("modbus wrong check") << "kx310" << "wrongcheck" << kKxReply << hex("01 04 04 80 05 02 58 C2 20");
+    QTest::newRow("modbus short") << "kx310" << "short" << kKxReply << hex("01 04 04 80 05 02 58");
+    QTest::newRow("modbus extra") << "mz21" << "extra" << hex("03 83 01 21 30") << hex("03 83 01 21 30 AA 55 FF");
+    QTest::newRow("delay changes no byte") << "kx310" << "delay" << kKxReply << none;
+    // ASCII
+    QTest::newRow("ascii other address") << "mz44" << "otheraddress" << QByteArray("!1A\r") << QByteArray("!1B\r");
+    QTest::newRow("ascii refusal, address FF") << "mz44" << "otheraddress" << QByteArray("?FF\r") << QByteArray("?00\r");
+    QTest::newRow("ascii inputs name no address") << "mz44" << "otheraddress" << QByteArray("!800100\r") << none;
+    QTest::newRow("ascii has no function") << "mz44" << "otherfunction" << QByteArray("!1A\r") << none;
+    QTest::newRow("ascii has no count") << "mz44" << "badcount" << QByteArray("!800100\r") << none;
+    QTest::newRow("ascii non-hex inputs") << "mz44" << "nonhex" << QByteArray("!A5A500\r") << QByteArray("!zzzz00\r");
+    QTest::newRow("ascii non-hex address") << "mz44" << "nonhex" << QByteArray("!1A\r") << QByteArray("!zz\r");
+    QTest::newRow("ascii wrong end") << "mz44" << "wrongcheck" << QByteArray("!1A\r") << QByteArray("!1AX");
+}
+
+void TstSimBus::replyFaultTransforms()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, changed);
+    const std::unique_ptr<SimDevice> dev = createDevice(model, 1, 9600);
+    const std::optional<FaultKind> k = faultKindFromName(kind);
+    QVERIFY(dev && k);
+    QByteArray bytes = reply;
+    QCOMPARE(applyReplyFault(*dev, *k, bytes), !changed.isEmpty());
+    QCOMPARE(bytes.toHex(' '), (changed.isEmpty() ? reply : changed).toHex(' '));
+}
+
 void TstSimBus::delayFaultHoldsTheReply()
 {
     m_bus->addDevice("kx310", 1, 9600);
@@ -266,10 +361,41 @@ void TstSimBus::delayFaultHoldsTheReply()
     QVERIFY2(clock.elapsed() >= 290, qPrintable(QString::number(clock.elapsed())));
 }
 
+void TstSimBus::silenceBetweenFrames_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<double>("us");
+    QTest::newRow("1200") << 1200 << 29166.667;
+    QTest::newRow("9600") << 9600 << 3645.833;
+    QTest::newRow("19200, the last counted in characters") << 19200 << 1822.917;
+    QTest::newRow("38400, fixed from here") << 38400 << 1750.0;
+    QTest::newRow("115200") << 115200 << 1750.0;
+    QTest::newRow("no rate") << 0 << 0.0;
+}
+
+void TstSimBus::silenceBetweenFrames()
+{
+    QFETCH(int, baud);
+    QFETCH(double, us);
+    QVERIFY2(std::abs(silenceUs(baud) - us) < 0.001, qPrintable(QString::number(silenceUs(baud), 'f', 3)));
+}
+
+void TstSimBus::wireTimingTakesTheLineTime_data()
+{
+    QTest::addColumn<int>("turnaroundMs");
+    QTest::addColumn<double>("wireMs");
+    // 17 bytes of 10 bits at 2400 baud (70.8 ms) and 3.5 characters of silence (14.6 ms).
+    QTest::newRow("silence only") << 0 << 85.4;
+    QTest::newRow("extra turnaround on top") << 40 << 125.4;
+}
+
 void TstSimBus::wireTimingTakesTheLineTime()
 {
+    QFETCH(int, turnaroundMs);
+    QFETCH(double, wireMs);
     m_bus->addDevice("kx310", 1, 2400);
     m_bus->device<Kx310Device>("kx310", 1)->setFixed(0x8005, 0x0258);
+    m_bus->setTurnaroundMs(turnaroundMs);
     QVERIFY(m_bus->start());
     Line line(m_bus->portPath(), 2400);
 
@@ -280,13 +406,77 @@ void TstSimBus::wireTimingTakesTheLineTime()
     const qint64 fast = clock.elapsed();
     QVERIFY2(fast < 50, qPrintable(QString::number(fast)));
 
-    // 17 bytes of 10 bits at 2400 baud and a 2 ms turnaround: 72.8 ms.
     m_bus->setTiming(Timing::Wire);
     clock.restart();
     line.send(kKxRequest);
     QCOMPARE(line.receive(9, 1000), kKxReply);
-    const qint64 wire = clock.elapsed();
-    QVERIFY2(wire >= 72, qPrintable(QString::number(wire)));
+    const double wire = double(clock.nsecsElapsed()) / 1e6;
+    QVERIFY2(wire >= wireMs, qPrintable(QString::number(wire)));
+}
+
+void TstSimBus::collide_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("same length") << hex("01 04 80") << hex("01 04 05") << 0 << hex("01 04 85");
+    QTest::newRow("second longer") << hex("01 04") << hex("10 20 30") << 0 << hex("11 24 30");
+    QTest::newRow("first longer") << hex("01 02 03") << hex("F0") << 0 << hex("F1 02 03");
+    QTest::newRow("second starts later") << hex("01 02") << hex("F0 F0") << 1 << hex("01 F2 F0");
+    QTest::newRow("after a gap") << hex("01") << hex("02") << 2 << hex("01 00 02");
+}
+
+void TstSimBus::collide()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, line);
+    QCOMPARE(vlm::sim::collide(first, second, offset).toHex(' '), line.toHex(' '));
+}
+
+void TstSimBus::devicesAtOneAddressCollide_data()
+{
+    QTest::addColumn<bool>("wire");
+    QTest::addColumn<int>("v63Fault");  // -1: none
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QStringList>("reported");  // per transmission: hex and fault words
+    const QByteArray v63Reply = hex("01 04 04 01 23 03 00 0B 42");
+    const QByteArray both = hex("01 04 04 81 27 03 58 CB DF");
+    QTest::newRow("fast") << false << -1 << both << QStringList{"01040481270358CBDF collision"};
+    QTest::newRow("wire") << true << -1 << both << QStringList{"01040481270358CBDF collision"};
+    QTest::newRow("one of them silent") << false << int(FaultKind::Silence) << kKxReply
+                                        << QStringList{"- silence", "01040480050258C2DF"};
+    QTest::newRow("one of them later")
+        << false << int(FaultKind::Delay) << kKxReply + v63Reply
+        << QStringList{"01040480050258C2DF", "010404012303000B42 delay"};
+}
+
+void TstSimBus::devicesAtOneAddressCollide()
+{
+    QFETCH(bool, wire);
+    QFETCH(int, v63Fault);
+    QFETCH(QByteArray, line);
+    QFETCH(QStringList, reported);
+    m_bus->addDevice("kx310", 1, 9600);
+    m_bus->device<Kx310Device>("kx310", 1)->setFixed(0x8005, 0x0258);
+    m_bus->addDevice("kx310v63", 1, 9600);
+    m_bus->device<Kx310V63Device>("kx310v63", 1)->setFixed(0x0123, 0x0300, 0x0010);
+    if (v63Fault >= 0)
+        m_bus->addFault("kx310v63", 1, Fault{FaultKind(v63Fault), 1.0, 100});
+    m_bus->setTiming(wire ? Timing::Wire : Timing::Fast);
+    ReplyRecorder recorder(*m_bus);
+    QVERIFY(m_bus->start());
+    Line port(m_bus->portPath(), 9600);
+    port.send(kKxRequest);
+    QCOMPARE(port.receive(int(line.size()), 1000).toHex(' '), line.toHex(' '));
+    QCOMPARE(port.receive(1, 150), QByteArray());  // nothing after it
+
+    QStringList got;
+    for (const SentReply &r : recorder.replies())
+        got << (QString::fromLatin1(r.bytes.isEmpty() ? QByteArray("-") : hexBytes(r.bytes)) + ' ' + r.faults.join(' ')).trimmed();
+    QCOMPARE(got, reported);
 }
 
 void TstSimBus::mz21WritesNeedTheEnable()
@@ -402,6 +592,70 @@ void TstSimBus::mz44Commands()
     QTRY_COMPARE(dev->baud(), baudAfter);
 }
 
+void TstSimBus::deviceOptions_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("error");  // empty: taken
+    QTest::addColumn<int>("lineBaud");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    const QByteArray setRate = "%000C400A00\r";
+    const QByteArray mz21Read = hex("07 04 00 02 00 02 D0 6D");
+    QTest::newRow("mz44 init switch off by default") << "mz44:12:19200" << "" << 9600 << setRate << QByteArray();
+    QTest::newRow("mz44 config") << "mz44:12:19200:config" << "" << 9600 << setRate << QByteArray("!0C\r");
+    QTest::newRow("mz44 inputs") << "mz44:12:19200:inputs=A5A5" << "" << 19200 << QByteArray("$0C6\r")
+                                 << QByteArray("!A5A500\r");
+    QTest::newRow("mz44 both, lower-case hex") << "mz44:12:19200:inputs=0c1:config" << "" << 19200
+                                               << QByteArray("$0C6\r") << QByteArray("!00C100\r");
+    QTest::newRow("mz21 inputs, B1..B6") << "mz21:7:4800:inputs=3F00" << "" << 4800 << mz21Read
+                                         << hex("07 04 02 3F 00 20 C0");
+    QTest::newRow("mz21 inputs, byte 3 bits 6 and 7") << "mz21:7:4800:inputs=C0FF" << "" << 4800 << mz21Read
+                                                      << hex("07 04 02 C0 FF 21 70");
+    QTest::newRow("kx310 takes none") << "kx310:1:9600:config" << "unknown option \"config\" (kx310 takes no options)"
+                                      << 0 << QByteArray() << QByteArray();
+    QTest::newRow("mz21 has no config") << "mz21:7:4800:config" << "unknown option \"config\" (mz21 takes inputs=HEX)"
+                                        << 0 << QByteArray() << QByteArray();
+    QTest::newRow("empty option") << "mz44:12:19200:" << "unknown option \"\" (mz44 takes config, inputs=HEX)"
+                                  << 0 << QByteArray() << QByteArray();
+    QTest::newRow("five digits") << "mz44:12:19200:inputs=12345" << "inputs must be a hex word 0000 to FFFF"
+                                 << 0 << QByteArray() << QByteArray();
+    QTest::newRow("not hex") << "mz21:7:4800:inputs=0x3F" << "inputs must be a hex word 0000 to FFFF"
+                             << 0 << QByteArray() << QByteArray();
+    QTest::newRow("no value") << "mz21:7:4800:inputs=" << "inputs must be a hex word 0000 to FFFF"
+                              << 0 << QByteArray() << QByteArray();
+}
+
+void TstSimBus::deviceOptions()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, error);
+    QFETCH(int, lineBaud);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QString why;
+    QCOMPARE(addDeviceSpec(*m_bus, device, &why), error.isEmpty());
+    if (!error.isEmpty()) {
+        QCOMPARE(why, QString("device \"%1\": %2").arg(device, error));
+        QVERIFY(m_bus->devices().isEmpty());  // nothing half-made stays behind
+        return;
+    }
+    QVERIFY(m_bus->start());
+    Line line(m_bus->portPath(), lineBaud);
+    line.send(request);
+    QCOMPARE(line.reply(reply.size()), reply);
+}
+
+void TstSimBus::demoBusMz44TakesConfiguration()
+{
+    // The panel's rate setting has to work in demo mode.
+    std::unique_ptr<SimBus> demo = startDemoBus();
+    QVERIFY(demo);
+    Line line(demo->portPath(), 9600);
+    line.send("%000C400A00\r");
+    QCOMPARE(line.reply(4), QByteArray("!0C\r"));
+    QTRY_COMPARE(demo->findDevice("mz44", 12)->baud(), 115200);
+}
+
 void TstSimBus::frameLogKeepsWhatReachedTheLine()
 {
     m_bus->addDevice("kx310", 1, 9600);
@@ -440,6 +694,40 @@ void TstSimBus::frameLogKeepsWhatReachedTheLine()
 
     m_bus->clearLog();
     QVERIFY(m_bus->frameLog().isEmpty());
+}
+
+void TstSimBus::frameLogKeepsTheLatest()
+{
+    m_bus->addDevice("kx310", 1, 9600);
+    m_bus->setFrameLogLimit(5);
+    QVERIFY(m_bus->start());
+    Line line(m_bus->portPath(), 9600);
+    // Reads for addresses nobody has: twelve frames, no replies.
+    QList<QByteArray> sent;
+    for (int a = 10; a < 22; ++a)
+        sent << proto::modbusFrame({a, 0x04, 0x00, 0x00, 0x00, 0x02});
+    line.send(sent.mid(0, 6).join());
+    line.send(sent.mid(6).join());
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(m_bus->waitForFrames(12, 5000), 12);
+    QVERIFY2(clock.elapsed() < 4000, "the wait did not see the count pass the limit");
+    QCOMPARE(m_bus->framesLogged(), 12);
+    QList<QByteArray> kept;
+    for (const ReceivedFrame &f : m_bus->frameLog())
+        kept << f.bytes;
+    QCOMPARE(kept, sent.mid(7));
+
+    // Counting goes on past the limit and starts again with the log.
+    line.send(sent.at(0));
+    QCOMPARE(m_bus->waitForFrames(13, 1000), 13);
+    QCOMPARE(m_bus->frameLog().last().bytes, sent.at(0));
+    m_bus->clearLog();
+    QCOMPARE(m_bus->waitForFrames(1, 50), 0);
+    line.send(sent.at(1));
+    QCOMPARE(m_bus->waitForFrames(1, 1000), 1);
+    QCOMPARE(m_bus->frameLog().size(), 1);
 }
 
 void TstSimBus::restartOnTheSameLink()
@@ -505,29 +793,39 @@ void TstSimBus::programServesAndLogs()
     const QString link = dir.filePath("sim");
     const QString logPath = dir.filePath("frames.log");
     QProcess sim;
-    sim.start(program, {"kx310:1:9600", "mz21:3:4800", "--link", link, "--log", logPath,
-                        "--fault", "mz21:3:short:1"});
+    sim.start(program, {"kx310:1:9600", "mz21:3:4800:inputs=3F00", "mz44:5:9600", "--link", link, "--log", logPath,
+                        "--fault", "mz21:3:short:1", "--fault", "kx310:1:badcount", "--fault", "mz44:5:silence"});
     QVERIFY(sim.waitForReadyRead(5000));
     QCOMPARE(sim.readLine(), ("PORT " + link + "\n").toUtf8());
 
     Line line(link, 9600);
     QVERIFY(line.isOpen());
     line.send(kKxRequest);
-    QCOMPARE(line.receive(9, 1000).left(3), hex("01 04 04"));
+    QCOMPARE(line.receive(9, 1000).left(3), hex("01 04 05"));
     line.setBaud(4800);
     line.send(hex("03 04 00 02 00 02 D1 E9"));
-    QCOMPARE(line.reply(5).size(), 5);
+    QCOMPARE(line.reply(5), hex("03 04 02 3F 00"));
+    line.setBaud(9600);
+    line.send("$056\r");
+    QCOMPARE(line.reply(0), QByteArray());
 
     auto logLines = [&logPath] {
         QFile log(logPath);
         return log.open(QIODevice::ReadOnly) ? log.readAll().split('\n') : QList<QByteArray>();
     };
-    QTRY_COMPARE(logLines().size(), 3);  // two lines and the empty rest after the last newline
+    const QStringList expected{
+        "^\\d+ 9600 01040000000271CB$",
+        "^\\d+ 9600 > 010405[0-9A-F]{12} badcount$",
+        "^\\d+ 4800 030400020002D1E9$",
+        "^\\d+ 4800 > 0304023F00 short$",
+        "^\\d+ 9600 243035360D$",
+        "^\\d+ 9600 > - silence$",
+    };
+    QTRY_COMPARE(logLines().size(), expected.size() + 1);  // and the empty rest after the last newline
     const QList<QByteArray> lines = logLines();
-    QVERIFY2(QRegularExpression("^\\d+ 9600 01040000000271CB$").match(QString::fromLatin1(lines.at(0))).hasMatch(),
-             lines.at(0).constData());
-    QVERIFY2(QRegularExpression("^\\d+ 4800 030400020002D1E9$").match(QString::fromLatin1(lines.at(1))).hasMatch(),
-             lines.at(1).constData());
+    for (int i = 0; i < expected.size(); ++i)
+        QVERIFY2(QRegularExpression(expected.at(i)).match(QString::fromLatin1(lines.at(i))).hasMatch(),
+                 lines.at(i).constData());
 
     sim.terminate();
     QVERIFY(sim.waitForFinished(5000));
@@ -549,6 +847,8 @@ void TstSimBus::programRejectsBadArguments_data()
     QTest::newRow("unknown fault") << QStringList{"kx310:1:9600", "--fault", "kx310:1:melt:1"};
     QTest::newRow("share above 1") << QStringList{"kx310:1:9600", "--fault", "kx310:1:silence:1.5"};
     QTest::newRow("link without path") << QStringList{"kx310:1:9600", "--link"};
+    QTest::newRow("option the model lacks") << QStringList{"kx310:1:9600:config"};
+    QTest::newRow("bad inputs word") << QStringList{"mz21:7:4800:inputs=xyz"};
 }
 
 void TstSimBus::programRejectsBadArguments()

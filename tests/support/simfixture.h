@@ -16,6 +16,7 @@ public:
         const char *model;
         int address;
         int baud;
+        const char *options = nullptr;  // words after MODEL:ADDRESS:BAUD, e.g. "config" or "inputs=3F00:config"
     };
     explicit SimFixture(std::initializer_list<Dev> devices, vlm::sim::Timing timing = vlm::sim::Timing::Fast);
     ~SimFixture();

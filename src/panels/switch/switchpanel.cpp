@@ -1,6 +1,9 @@
 #include "panels/switch/switchpanel.h"
 
 #include "app/prompt.h"
+#include "devices/modeltable.h"
+#include "devices/mz21.h"
+#include "devices/mz44.h"
 #include "panels/switch/lamps.h"
 
 #include <QComboBox>
@@ -10,6 +13,12 @@
 #include <QPushButton>
 
 namespace vlm {
+
+// The progress wording lives with the model's search, shared with the command line.
+static QString searchProgress(const ModelEntry &model)
+{
+    return model.verb(QStringLiteral("search"))->search.progress;
+}
 
 static QStringList rateTexts(const QList<int> &rates)
 {
@@ -35,6 +44,7 @@ SwitchPanel::SwitchPanel(QWidget *owner, const SwitchCollector &device, const Sw
     auto *pollGroup = makePollGroup(layout.period, readOnce, poll);
     m_lamps = new LampGroup(device.lampLabels, layout.firstLampId, layout.litIcon, layout.lampsStartLit,
                             layout.lampRows, this);
+    addValueField(m_lamps);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(linkGroup, 0, 0);
@@ -59,7 +69,7 @@ SwitchPanel::SwitchPanel(QWidget *owner, const SwitchCollector &device, const Sw
     p.makeTick = [this]() -> Operation {
         const long long address = m_device.pollAddressFixedAtStart ? m_pollAddress : addressValue();
         const auto read = m_device.readInputs;
-        return [read, address](ComPort &port) { return read(port, address, true); };
+        return [read, address](ComPort &port) { return read(port, address); };
     };
     p.onGood = [this](const OpResult &r) { showInputs(r); };
     setupPolling(p);
@@ -81,9 +91,11 @@ void SwitchPanel::readOnce()
     runOperation(
         [read, refusal, address](ComPort &port) {
             const QString why = refusal ? refusal(address) : QString();
-            return why.isEmpty() ? read(port, address, false) : OpResult::refused(why);
+            return why.isEmpty() ? read(port, address) : OpResult::refused(why);
         },
         [this](const OpResult &r) {
+            if (r.status != Status::Refused)
+                setValuesStale(!r.ok());
             if (r.ok())
                 showInputs(r);
             else
@@ -124,7 +136,7 @@ CMz21Dlg::CMz21Dlg(QWidget *owner)
     : SwitchPanel(owner, mz21::collector(),
                   {QStringLiteral("MZ21"), 2, QStringLiteral("255"), 0, QStringLiteral("200"), 1111, 1112, 1113, 156,
                    false, {6, 8},
-                   SearchSetup{{}, tr("请选择波特率(可多选)"), tr("搜索通讯参数"), tr("正在搜索波特率%d地址%d"),
+                   SearchSetup{{}, tr("请选择波特率(可多选)"), tr("搜索通讯参数"), searchProgress(mz21::model()),
                                tr("搜索到的参数为:波特率%d地址%d"), tr("未搜索到参数"), {}}})
 {
 }
@@ -133,7 +145,7 @@ CMz44Dlg::CMz44Dlg(QWidget *owner)
     : SwitchPanel(owner, mz44::collector(),
                   {QStringLiteral("MZ44"), 3, QStringLiteral("0"), 3, QStringLiteral("500"), 1136, 1135, 1137, 151,
                    true, {8, 8},
-                   SearchSetup{{}, tr("请选择波特率范围"), tr("搜索参数"), tr("正在搜索%d %d"), tr("参数为:波特率%d地址%d"),
+                   SearchSetup{{}, tr("请选择波特率范围"), tr("搜索参数"), searchProgress(mz44::model()), tr("参数为:波特率%d地址%d"),
                                tr("未搜索到参数"), {}}})
 {
 }

@@ -33,8 +33,12 @@ CKx310Dlg::CKx310Dlg(QWidget *owner, kx310::Variant variant)
     };
     m_temperature = field(TemperatureId, tr("温度："), tr("℃"), 0);
     m_humidity = field(HumidityId, tr("湿度："), tr("%RH"), 1);
-    if (v63)
+    addValueField(m_temperature, QStringLiteral("-3276.8"));
+    addValueField(m_humidity, QStringLiteral("6553.5"));
+    if (v63) {
         m_dewPoint = field(DewPointId, tr("露点："), tr("℃"), 2);
+        addValueField(m_dewPoint, QStringLiteral("-327.68"));
+    }
 
     auto *row = new QHBoxLayout(this);
     row->addWidget(link);
