@@ -12,11 +12,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -25,7 +27,8 @@ using namespace vlm;
 
 namespace {
 
-constexpr int kRunMs = 4000;
+constexpr int kRunMs = 3000;
+constexpr int kRounds = 3;  // the machine's scheduling varies: a median of rounds
 constexpr int kRequestBytes = 8;
 constexpr int kReplyBytes = 9;
 
@@ -42,6 +45,20 @@ double wireSecondsPerRead(int baud)
     return double(kRequestBytes + kReplyBytes) * 10.0 / baud + 2.0 * silenceUs(baud) / 1e6;
 }
 
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+QString list(const QList<double> &v)
+{
+    QStringList out;
+    for (double x : v)
+        out << QString::number(x, 'f', 1);
+    return out.join(QStringLiteral(" "));
+}
+
 // A KX310 panel set up and started the way a person does it.
 struct Panel
 {
@@ -49,6 +66,7 @@ struct Panel
     Panel(const QString &port, int baud, int address, const QString &period)
         : dlg(std::make_unique<CKx310Dlg>(nullptr, kx310::Variant::Plain))
     {
+        dlg->setAttribute(Qt::WA_DeleteOnClose, false);
         dlg->findChild<QComboBox *>(QStringLiteral("1000"))->setEditText(port);
         auto *rates = dlg->findChild<QComboBox *>(QStringLiteral("1001"));
         if (rates->findText(QString::number(baud)) < 0)
@@ -56,7 +74,8 @@ struct Panel
         rates->setCurrentText(QString::number(baud));
         dlg->findChild<QLineEdit *>(QStringLiteral("1003"))->setText(QString::number(address));
         dlg->findChild<QLineEdit *>(QStringLiteral("1006"))->setText(period);
-        dlg->show();
+        if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
+            dlg->show();
     }
     QPushButton *button() const { return dlg->findChild<QPushButton *>(QString::number(CKx310Dlg::PlainButtonId)); }
     void toggle() const { button()->click(); }
@@ -64,10 +83,12 @@ struct Panel
     int failed() const { return dlg->findChild<QLabel *>(QStringLiteral("1008"))->text().toInt(); }
 };
 
+// Turns the event loop for `ms` (not the application's quit, which closes the windows).
 void runFor(int ms)
 {
-    QTimer::singleShot(ms, qApp, &QCoreApplication::quit);
-    QCoreApplication::exec();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 std::unique_ptr<sim::SimBus> startBus(int baud, const QList<int> &addresses)
@@ -115,14 +136,16 @@ bool pollRate(int baud, int count, double &perSecond, int &failed)
     return true;
 }
 
-// CPU of the whole process (simulator included) while one panel polls a silent address.
+// CPU of the whole process (simulator included) while one panel polls a silent address;
+// with no period, the panel stays idle (what the process costs anyway).
 bool silentCpu(const QString &period, double &cpuPercent, int &failed)
 {
     auto bus = startBus(9600, {1});
     if (!bus)
         return false;
     Panel panel(bus->portPath(), 9600, 2, period);
-    panel.toggle();
+    if (!period.isNull())
+        panel.toggle();
     runFor(200);
     const double cpu0 = processCpuSeconds();
     QElapsedTimer clock;
@@ -130,7 +153,8 @@ bool silentCpu(const QString &period, double &cpuPercent, int &failed)
     runFor(kRunMs);
     cpuPercent = 100.0 * (processCpuSeconds() - cpu0) / (double(clock.nsecsElapsed()) / 1e9);
     failed = panel.failed();
-    panel.toggle();
+    if (!period.isNull())
+        panel.toggle();
     Line::shutDownAll(2000);
     return true;
 }
@@ -174,30 +198,54 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    std::printf("KX310 panel polling at period 0, simulator in wire timing\n");
-    std::printf("%8s %10s %8s %14s %10s\n", "baud", "reads/s", "failed", "wire limit/s", "of limit");
+    std::printf("Platform: %s (run under xvfb-run for the figures of a real display)\n",
+                qPrintable(QGuiApplication::platformName()));
+    std::printf("\nKX310 panel polling at period 0, simulator in wire timing, %d rounds of %.0f s\n", kRounds,
+                kRunMs / 1000.0);
+    std::printf("%8s %24s %8s %14s %16s\n", "baud", "reads/s (each round)", "failed", "wire limit/s",
+                "median of limit");
     for (int baud : {9600, 115200}) {
-        double rate = 0;
+        QList<double> rates;
         int failed = 0;
-        if (!pollRate(baud, 1, rate, failed)) {
-            std::printf("could not start the simulator\n");
-            return 1;
+        for (int i = 0; i < kRounds; ++i) {
+            double rate = 0;
+            int f = 0;
+            if (!pollRate(baud, 1, rate, f)) {
+                std::printf("could not start the simulator\n");
+                return 1;
+            }
+            rates.append(rate);
+            failed += f;
         }
         const double limit = 1.0 / wireSecondsPerRead(baud);
-        std::printf("%8d %10.1f %8d %14.1f %9.1f%%  goal >= %d%%\n", baud, rate, failed, limit,
-                    100.0 * rate / limit, baud == 9600 ? 95 : 80);
+        std::printf("%8d %24s %8d %14.1f %15.1f%%  goal >= %d%%\n", baud, qPrintable(list(rates)), failed, limit,
+                    100.0 * median(rates) / limit, baud == 9600 ? 95 : 80);
     }
 
     std::printf("\nTwo panels on one line at 9600 baud, period 0 each\n");
-    double one = 0, two = 0;
-    int f1 = 0, f2 = 0;
-    pollRate(9600, 1, one, f1);
-    pollRate(9600, 2, two, f2);
-    const double busy = 100.0 * two * wireSecondsPerRead(9600);
-    std::printf("  one panel %.1f reads/s, two panels %.1f reads/s together (%d failed); line busy %.1f%%  goal >= 90%%\n",
-                one, two, f2, busy);
+    QList<double> ones, twos;
+    int failedTwo = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        double one = 0, two = 0;
+        int f1 = 0, f2 = 0;
+        pollRate(9600, 1, one, f1);
+        pollRate(9600, 2, two, f2);
+        ones.append(one);
+        twos.append(two);
+        failedTwo += f2;
+    }
+    std::printf("  one panel %s reads/s; two panels %s reads/s together (%d failed)\n", qPrintable(list(ones)),
+                qPrintable(list(twos)), failedTwo);
+    std::printf("  line busy with two panels: %.1f%% (median)  goal >= 90%%\n",
+                100.0 * median(twos) * wireSecondsPerRead(9600));
 
     std::printf("\nCPU of the whole program (simulator included) while a panel polls a silent address\n");
+    {
+        double cpu = 0;
+        int failed = 0;
+        silentCpu(QString(), cpu, failed);
+        std::printf("  panel idle (baseline): %.2f%% of one core\n", cpu);
+    }
     for (const char *period : {"0", "500"}) {
         double cpu = 0;
         int failed = 0;

@@ -37,8 +37,8 @@ public:
     // Sleeps until the line has been quiet for `us` microseconds since the last byte that
     // crossed it in either direction.
     void keepSilence(int us);
-    // Bytes that arrive within `us` microseconds after a reply was read (they make the
-    // reply too long); the line's quiet time starts after them.
+    // Bytes that arrive within `us` microseconds of the last one after a reply was read
+    // (they make the reply too long); the line's quiet time starts after them.
     int trailingBytes(int us);
     // Reads up to `count` bytes, waiting for late bytes with the port's read time-outs
     // (100 ms between bytes, 5 ms per byte + 5 ms in all).

@@ -46,6 +46,13 @@ int silenceUs(int baud)
     return baud > 19200 ? 1750 : int((35'000'000LL + baud - 1) / baud);
 }
 
+int charGapUs(int baud)
+{
+    if (baud <= 0)
+        return 0;
+    return baud > 19200 ? 750 : int((15'000'000LL + baud - 1) / baud);
+}
+
 Reply exchange(ComPort &port, const Request &request)
 {
     Reply reply;
@@ -66,7 +73,7 @@ Reply exchange(ComPort &port, const Request &request)
         reply.outcome = Outcome::ShortWait;
     else if (reply.bytes.size() < request.replyLength)
         reply.outcome = Outcome::ShortRead;
-    else if (queued > request.replyLength || port.trailingBytes(silenceUs(port.baud())) > 0)
+    else if (queued > request.replyLength || port.trailingBytes(charGapUs(port.baud())) > 0)
         reply.outcome = Outcome::Surplus;
     else if (request.check == Check::Crc16 && !crc16Matches(reply.bytes))
         reply.outcome = Outcome::WrongCheck;

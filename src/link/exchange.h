@@ -48,6 +48,9 @@ ReplyMatch modbusReadReply(const QByteArray &request, int registers);
 // The 3.5-character silence that separates frames on the line (10 bits a character),
 // fixed at 1750 us above 19200 baud.
 int silenceUs(int baud);
+// The longest gap allowed between two characters of one frame (1.5 characters, fixed at
+// 750 us above 19200 baud): a byte later than that belongs to no reply of ours.
+int charGapUs(int baud);
 
 // One request/response exchange on an open port: purge, keep the silence, write, wait,
 // read exactly the reply length, make sure nothing follows, check, match. Never retries,

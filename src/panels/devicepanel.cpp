@@ -355,12 +355,15 @@ void DevicePanel::stopPolling()
     setState(State::Idle);
 }
 
-void DevicePanel::armPollTimer()
+void DevicePanel::armPollTimer(int atLeastMs)
 {
     // The next tick keeps the period from the start of the last one, but never fires
     // while a read is on the line: it is armed only once that read has returned.
-    const qint64 spentMs = (nowNs() - m_pollStartedNs) / 1000000;
-    m_timer->start(int(std::max<qint64>(0, m_pollPeriodMs - spentMs)));
+    const qint64 waitMs = std::max<qint64>(atLeastMs, m_pollPeriodMs - (nowNs() - m_pollStartedNs) / 1000000);
+    if (waitMs <= 0)
+        pollTick();
+    else
+        m_timer->start(int(waitMs));
 }
 
 void DevicePanel::pollTick()
@@ -387,7 +390,11 @@ void DevicePanel::pollTick()
             if (run != m_pollRun)
                 return;
             m_pollInFlight = false;
-            showLineState(r.status == Status::PortError || r.message == portGoneMessage());
+            const bool gone = r.status == Status::PortError || r.message == portGoneMessage();
+            // The next read goes out before this one is shown, so the line does not wait
+            // for the window. A gone port fails at once: no faster than a few a second.
+            armPollTimer(gone ? 200 : 0);
+            showLineState(gone);
             if (r.ok()) {
                 m_good->setText(QString::asprintf("%d", ++m_goodCount));
                 setValuesStale(false);
@@ -397,7 +404,6 @@ void DevicePanel::pollTick()
                 m_failed->setText(QString::asprintf("%d", ++m_failedCount));
                 setValuesStale(true);
             }
-            armPollTimer();
         });
 }
 

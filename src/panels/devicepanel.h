@@ -136,7 +136,7 @@ private:
     void setState(State s);
     void updateButtons();
     void pollTick();
-    void armPollTimer();
+    void armPollTimer(int atLeastMs);
     void showLineState(bool gone);
     void nextProbe();
     void handleSearchStep(int search, const SearchStep &step);

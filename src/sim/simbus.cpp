@@ -29,6 +29,9 @@ using Clock = std::chrono::steady_clock;
 // Bytes that make no frame are given this long to grow into one before they are
 // logged and dropped. Complete frames never wait for it.
 constexpr auto kJunkGap = std::chrono::milliseconds(20);
+// Sleeping up to a reply's due time: within this of it, in steps of at most the second.
+constexpr long long kCoarseSleepNs = 3'000'000;
+constexpr long long kFineSleepNs = 300'000;
 // More unusable bytes than this are dropped at once.
 constexpr int kMaxRx = 1024;
 // Replies nobody reads are not kept for ever.
@@ -163,8 +166,11 @@ void SimBus::Private::run()
         timespec ts{};
         timespec *timeout = nullptr;
         if (haveDeadline) {
-            const auto ns = std::max<long long>(
+            long long ns = std::max<long long>(
                 0, std::chrono::duration_cast<std::chrono::nanoseconds>(next - now).count());
+            // Long sleeps wake milliseconds late on a busy machine, short ones within a
+            // fraction of one: come close with a long one, then step to the deadline.
+            ns = ns > kCoarseSleepNs ? ns - kCoarseSleepNs : std::min(ns, kFineSleepNs);
             ts.tv_sec = time_t(ns / 1000000000LL);
             ts.tv_nsec = long(ns % 1000000000LL);
             timeout = &ts;
