@@ -1,5 +1,5 @@
 // Takes the README's screenshots: the main window and panels at work on the demo bus.
-// Run under a display (xvfb-run): vlmshots OUTPUT_DIR
+// Run under a wide display: xvfb-run -a -s "-screen 0 1920x1080x24" vlmshots OUTPUT_DIR
 #include "app/maindlg.h"
 #include "app/prompt.h"
 #include "app/testapp.h"

@@ -2,7 +2,7 @@
 
 #include "app/aboutdlg.h"
 #include "app/testapp.h"
-#include "panels/panelregistry.h"
+#include "app/panelentries.h"
 
 #include <QAction>
 #include <QCloseEvent>

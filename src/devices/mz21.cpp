@@ -119,16 +119,8 @@ OpResult setBaud(ComPort &port, long long address, int baud)
 
 const ModelEntry &model()
 {
-    static const ModelEntry m = [] {
-        ModelEntry e;
-        e.word = QStringLiteral("mz21");
-        e.title = QStringLiteral("MZ21");
-        e.baud = 9600;
-        e.address = 255;
-        e.periodMs = 200;
-        addCollectorVerbs(e, collector(), tr("正在搜索波特率%d地址%d"));
-        return e;
-    }();
+    static const ModelEntry m = collectorModel(collector(), QStringLiteral("mz21"), QStringLiteral("MZ21"), 255,
+                                               200, tr("正在搜索波特率%d地址%d"));
     return m;
 }
 

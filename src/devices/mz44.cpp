@@ -141,16 +141,8 @@ OpResult setBaud(ComPort &port, long long address, int baud)
 
 const ModelEntry &model()
 {
-    static const ModelEntry m = [] {
-        ModelEntry e;
-        e.word = QStringLiteral("mz44");
-        e.title = QStringLiteral("MZ44");
-        e.baud = 9600;
-        e.address = 0;
-        e.periodMs = 500;
-        addCollectorVerbs(e, collector(), tr("正在搜索%d %d"));
-        return e;
-    }();
+    static const ModelEntry m = collectorModel(collector(), QStringLiteral("mz44"), QStringLiteral("MZ44"), 0,
+                                               500, tr("正在搜索%d %d"));
     return m;
 }
 

@@ -20,9 +20,16 @@ const SwitchCollector &mz44::collector()
     return c;
 }
 
-void addCollectorVerbs(ModelEntry &model, const SwitchCollector &collector, const QString &progress)
+ModelEntry collectorModel(const SwitchCollector &collector, const QString &word, const QString &title,
+                          long long address, int periodMs, const QString &progress)
 {
     const SwitchCollector *c = &collector;
+    ModelEntry model;
+    model.word = word;
+    model.title = title;
+    model.baud = 9600;
+    model.address = address;
+    model.periodMs = periodMs;
     model.rates = c->rates;
 
     VerbSpec read;
@@ -59,6 +66,7 @@ void addCollectorVerbs(ModelEntry &model, const SwitchCollector &collector, cons
     search.keys = QStringList{"baud", "address"};
 
     model.verbs = {read, setAddress, setBaud, search};
+    return model;
 }
 
 }  // namespace vlm

@@ -31,14 +31,12 @@ namespace mz44 {
 const SwitchCollector &collector();
 }
 
-}  // namespace vlm
-
-namespace vlm {
-
 struct ModelEntry;
 
-// Gives a collector model its command-line verbs: read [--watch], set-address N,
-// set-baud B and search, the search with the model's own progress wording.
-void addCollectorVerbs(ModelEntry &model, const SwitchCollector &collector, const QString &progress);
+// A collector model's table entry: its word, caption and panel defaults, and the verbs
+// read [--watch], set-address N, set-baud B and search (with the model's own progress
+// wording).
+ModelEntry collectorModel(const SwitchCollector &collector, const QString &word, const QString &title,
+                          long long address, int periodMs, const QString &progress);
 
 }  // namespace vlm

@@ -1,4 +1,4 @@
-#include "panels/panelregistry.h"
+#include "app/panelentries.h"
 
 #include "panels/switch/switchpanel.h"
 #include "panels/temperature/kx310dlg.h"

@@ -5,7 +5,7 @@
 #include "app/prompt.h"
 #include "app/testapp.h"
 #include "link/line.h"
-#include "panels/panelregistry.h"
+#include "app/panelentries.h"
 
 #include <QAction>
 #include <QApplication>

@@ -22,15 +22,6 @@ class TestSearch : public QObject
     Q_OBJECT
     PromptRecorder prompts;
 
-    template <class Panel>
-    std::unique_ptr<Panel> open(const QString &port)
-    {
-        auto p = std::make_unique<Panel>(nullptr);
-        p->setAttribute(Qt::WA_DeleteOnClose, false);
-        p->show();
-        PanelDriver(p.get()).typePort(port);
-        return p;
-    }
 
 private slots:
     void init() { prompts.messages.clear(); }
@@ -41,7 +32,7 @@ private slots:
         SimFixture sim({{"mz44", 0, 2400}, {"mz44", 1, 1200}});
         QVERIFY(sim.ok());
         sim.bus.device<vlm::sim::Mz44Device>("mz44", 0)->setInputWord(0x0002);
-        auto p = open<CMz44Dlg>(sim.port());
+        auto p = openPanel<CMz44Dlg>(sim.port());
         PanelDriver d(p.get());
         d.type(Address, "9");
         d.click(Search);
@@ -75,7 +66,7 @@ private slots:
     {
         SimFixture sim({{"mz21", 1, 4800}});
         QVERIFY(sim.ok());
-        auto p = open<CMz21Dlg>(sim.port());
+        auto p = openPanel<CMz21Dlg>(sim.port());
         PanelDriver d(p.get());
         d.tick(1102, false);  // 2400 not tried
         d.click(Search);
@@ -96,7 +87,7 @@ private slots:
     {
         SimFixture sim({{"mz21", 200, 9600}});
         QVERIFY(sim.ok());
-        auto p = open<CMz21Dlg>(sim.port());
+        auto p = openPanel<CMz21Dlg>(sim.port());
         PanelDriver d(p.get());
         d.click(Search);
         QVERIFY(waitFor([&] { return d.text(StatusLine).startsWith("正在搜索波特率"); }, 3000));
@@ -118,7 +109,7 @@ private slots:
     {
         SimFixture sim({{"mz21", 200, 9600}});
         QVERIFY(sim.ok());
-        auto p = open<CMz21Dlg>(sim.port());
+        auto p = openPanel<CMz21Dlg>(sim.port());
         PanelDriver d(p.get());
         d.click(Search);
         QVERIFY(waitFor([&] { return d.text(StatusLine).startsWith("正在搜索波特率"); }, 3000));
@@ -154,9 +145,9 @@ private slots:
         QVERIFY(sim.ok());
         std::unique_ptr<SwitchPanel> p;
         if (mz44)
-            p = open<CMz44Dlg>(sim.port());
+            p = openPanel<CMz44Dlg>(sim.port());
         else
-            p = open<CMz21Dlg>(sim.port());
+            p = openPanel<CMz21Dlg>(sim.port());
         PanelDriver d(p.get());
         for (int id = 1102; id < 1102 + (mz44 ? 8 : 4); ++id)
             d.tick(id, false);
@@ -177,7 +168,7 @@ private slots:
     // The search's own port open fails: the message, then the panel is idle again.
     void portMissing()
     {
-        auto p = open<CMz21Dlg>(QStringLiteral("/dev/vlm-no-such-port"));
+        auto p = openPanel<CMz21Dlg>(QStringLiteral("/dev/vlm-no-such-port"));
         PanelDriver d(p.get());
         d.click(Search);
         QVERIFY(waitFor([&] { return !prompts.messages.isEmpty(); }, 3000));
@@ -213,7 +204,7 @@ private slots:
     {
         SimFixture sim({{"mz21", 200, 9600}});
         QVERIFY(sim.ok());
-        auto p = open<CMz21Dlg>(sim.port());
+        auto p = openPanel<CMz21Dlg>(sim.port());
         PanelDriver d(p.get());
         d.click(Search);
         QVERIFY(waitFor([&] { return sim.bus.frameLog().size() >= 1; }, 3000));

@@ -29,14 +29,23 @@ constexpr int Mz44ReadOnce = 1136, Mz44Poll = 1135, DI0 = 1137;
 
 int count(const PanelDriver &d, int id) { return d.text(id).toInt(); }
 
-template <class Panel>
-std::unique_ptr<Panel> openPanel(const QString &port)
+// A KX310 panel polling the simulator's device at `address` every `period` ms.
+std::unique_ptr<CKx310Dlg> pollingKx310(const SimFixture &sim, const QString &address, const QString &period)
 {
-    auto p = std::make_unique<Panel>(nullptr);
-    p->setAttribute(Qt::WA_DeleteOnClose, false);
-    p->show();
-    PanelDriver(p.get()).typePort(port);
+    auto p = openPanel<CKx310Dlg>(sim.port());
+    PanelDriver d(p.get());
+    d.type(Address, address);
+    d.type(Period, period);
+    d.click(KxButton);
     return p;
+}
+
+// Process CPU seconds spent while the event loop turns for `ms`.
+double cpuSecondsOver(int ms)
+{
+    const std::clock_t cpu0 = std::clock();
+    QTest::qWait(ms);
+    return double(std::clock() - cpu0) / CLOCKS_PER_SEC;
 }
 
 // Frames the bus took, with the rate each went out at.
@@ -152,19 +161,18 @@ private slots:
         QVERIFY(sim.ok());
         auto *dev = sim.bus.device<sim::Kx310Device>("kx310", 1);
         dev->setFixed(0x00FA, 0x0190);  // 25.0 degC, 40.0 %RH
-        auto p = openPanel<CKx310Dlg>(sim.port());
+        // A period longer than the late reply's delay, so it lands in no later exchange.
+        auto p = pollingKx310(sim, "1", delayMs > 0 ? "1000" : "0");
         PanelDriver d(p.get());
-        d.type(Address, "1");
-        // Longer than the late reply's delay, so it lands in no later exchange.
-        d.type(Period, delayMs > 0 ? "1000" : "0");
-        d.click(KxButton);
         QVERIFY(waitFor([&] { return count(d, Good) >= 1; }, 3000));
         QVERIFY(d.find<QLineEdit>(Temperature)->isEnabled());
 
-        dev->setFixed(0x0064, 0x0064);  // 10.0 / 10.0 if a bad reply got through
         sim.bus.addFault("kx310", 1, Fault{FaultKind(kind), 1.0, delayMs});
+        // Once the read that was on the line when the fault came has returned:
+        QVERIFY(waitFor([&] { return count(d, Failed) >= 1; }, 5000));
+        dev->setFixed(0x0064, 0x0064);  // 10.0 / 10.0 if a bad reply got through
         const int good = count(d, Good);
-        QVERIFY(waitFor([&] { return count(d, Failed) >= 3; }, 8000));
+        QVERIFY(waitFor([&] { return count(d, Failed) >= 4; }, 8000));
         QCOMPARE(count(d, Good), good);
         QCOMPARE(d.text(Temperature), QString("25.0"));
         QCOMPARE(d.text(Humidity), QString("40.0"));
@@ -256,22 +264,17 @@ private slots:
     {
         SimFixture sim{{"kx310", 1, 9600}};
         QVERIFY(sim.ok());
-        auto p = openPanel<CKx310Dlg>(sim.port());
+        auto p = pollingKx310(sim, "1", "100");
         PanelDriver d(p.get());
-        d.type(Address, "1");
-        d.type(Period, "100");
-        d.click(KxButton);
         QVERIFY(waitFor([&] { return count(d, Good) >= 2; }, 3000));
         auto *state = p->findChild<QLabel *>(QStringLiteral("lineState"));
         QVERIFY(state && state->isHidden());
 
         sim.bus.stop();
-        const std::clock_t cpu0 = std::clock();
         QVERIFY(waitFor([&] { return !state->isHidden(); }, 3000));
         QCOMPARE(state->text(), portGoneMessage());
         const int failed = count(d, Failed);
-        QTest::qWait(1000);
-        const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+        const double cpu = cpuSecondsOver(1000);
         QVERIFY(count(d, Failed) > failed);
         QVERIFY2(cpu < 0.5, qPrintable(QString("CPU %1 s while the port was gone").arg(cpu)));
 
@@ -290,15 +293,10 @@ private slots:
     {
         SimFixture sim{{"kx310", 1, 9600}};
         QVERIFY(sim.ok());
-        auto p = openPanel<CKx310Dlg>(sim.port());
+        auto p = pollingKx310(sim, "9", "");
         PanelDriver d(p.get());
-        d.type(Address, "9");
-        d.type(Period, "");
-        d.click(KxButton);
         QVERIFY(waitFor([&] { return d.text(KxButton) == "停止监测"; }, 2000));
-        const std::clock_t cpu0 = std::clock();
-        QTest::qWait(1600);
-        const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+        const double cpu = cpuSecondsOver(1600);
         d.click(KxButton);
         QVERIFY2(cpu < 0.3, qPrintable(QString("CPU %1 s in 1.6 s").arg(cpu)));
         const int frames = int(sim.bus.frameLog().size());

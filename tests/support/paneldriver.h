@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <memory>
 
 // Drives a panel by its control ids, as a person would: type, pick, click, read.
 class PanelDriver
@@ -62,3 +63,14 @@ public:
 private:
     QDialog *m_panel;
 };
+
+// A panel as a test keeps it (not deleted on close), shown, its port typed in.
+template <class Panel>
+std::unique_ptr<Panel> openPanel(const QString &port)
+{
+    auto p = std::make_unique<Panel>(nullptr);
+    p->setAttribute(Qt::WA_DeleteOnClose, false);
+    p->show();
+    PanelDriver(p.get()).typePort(port);
+    return p;
+}

@@ -19,6 +19,8 @@ struct PanelEntry
 };
 
 // The eighteen device entries in menu order; the "帮助" drop-down is the main window's own.
+// Declared here for the main window, defined beside the panels it builds, so that the
+// window's code needs no panel's header.
 const QList<PanelEntry> &panelEntries();
 
 }  // namespace vlm
