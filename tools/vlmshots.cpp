@@ -111,6 +111,69 @@ int main(int argc, char *argv[])
             panel->close();
         }
 
+        // The NV27 reads its probes continuously; its PT100 dialog over it shows input 1.
+        if (QDialog *nv27 = openPanel(main, 32775)) {
+            control<QLineEdit>(nv27, 1006)->setText(QStringLiteral("300"));
+            control<QPushButton>(nv27, 1072)->click();
+            pause(500);
+            control<QPushButton>(nv27, 1097)->click();
+            pause(2500);
+            ok &= save(nv27, out, QStringLiteral("nv27.png"));
+            control<QPushButton>(nv27, 1097)->click();
+            pause(300);
+            control<QPushButton>(nv27, 1073)->click();
+            pause(300);
+            QDialog *pt100 = nullptr;
+            for (QDialog *d : nv27->findChildren<QDialog *>())
+                if (d->isVisible())
+                    pt100 = d;
+            if (pt100) {
+                control<QPushButton>(pt100, 1085)->click();
+                pause(800);
+                control<QPushButton>(pt100, 1094)->click();
+                pause(800);
+                ok &= save(pt100, out, QStringLiteral("pt100.png"));
+                pt100->close();
+            } else {
+                ok = false;
+            }
+            nv27->close();
+        } else {
+            ok = false;
+        }
+
+        // The KX360 where the demo keeps it: its limits and offsets read, then polling.
+        if (QDialog *kx360 = openPanel(main, 32773)) {
+            control<QLineEdit>(kx360, 1003)->setText(QStringLiteral("3"));
+            control<QComboBox>(kx360, 1001)->setCurrentText(QStringLiteral("2400"));
+            for (int button : {1041, 1031, 1034}) {
+                control<QPushButton>(kx360, button)->click();
+                pause(400);
+            }
+            control<QPushButton>(kx360, 1048)->click();
+            pause(2500);
+            ok &= save(kx360, out, QStringLiteral("kx360.png"));
+            control<QPushButton>(kx360, 1048)->click();
+            kx360->close();
+        } else {
+            ok = false;
+        }
+
+        // The KX315: one read, its clock, and its measurement log coming down.
+        if (QDialog *kx315 = openPanel(main, 32794)) {
+            for (int button : {1414, 1422}) {
+                control<QPushButton>(kx315, button)->click();
+                pause(400);
+            }
+            control<QPushButton>(kx315, 1423)->click();
+            pause(4000);
+            ok &= save(kx315, out, QStringLiteral("kx315.png"));
+            control<QPushButton>(kx315, 1423)->click();
+            kx315->close();
+        } else {
+            ok = false;
+        }
+
         // Two panels on the one demo line at once, side by side over the main window:
         // the KX310 polls while the MZ21 searches.
         QDialog *kx = openPanel(main, 32771);

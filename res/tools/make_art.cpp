@@ -1,4 +1,4 @@
-// Draws the main picture, the application icon and the lamp icons.
+// Draws the main picture, the application icon, the lamp icons and the alarm icons.
 // Usage: QT_QPA_PLATFORM=offscreen make_art <res-dir>
 #include <QDir>
 #include <QFont>
@@ -274,6 +274,133 @@ QImage lamp(const QColor &lit, bool on)
     return big.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// The alarm-state pictures of the fire-alarm sensor, drawn at 4x and scaled to 32 px:
+// 143 normal, 144 unknown, 145 above the upper limit, 146 rising too fast, 147 fire.
+QImage alarmIcon(int icon)
+{
+    QImage big(128, 128, QImage::Format_ARGB32_Premultiplied);
+    big.fill(Qt::transparent);
+    QPainter p(&big);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(64, 64);
+    const auto disc = [&](const QColor &colour) {
+        QRadialGradient g(QPointF(50, 44), 80);
+        g.setColorAt(0, colour.lighter(140));
+        g.setColorAt(1, colour.darker(130));
+        p.setPen(QPen(colour.darker(180), 5));
+        p.setBrush(g);
+        p.drawEllipse(c, 58, 58);
+    };
+    const QPen white(Qt::white, 14, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    switch (icon) {
+    case 143: {  // a white tick on green
+        disc(QColor(40, 170, 60));
+        p.setPen(white);
+        p.setBrush(Qt::NoBrush);
+        QPainterPath tick;
+        tick.moveTo(34, 66);
+        tick.lineTo(56, 88);
+        tick.lineTo(96, 42);
+        p.drawPath(tick);
+        break;
+    }
+    case 144: {  // a question mark on grey
+        disc(QColor(135, 140, 150));
+        p.setPen(white);
+        p.setBrush(Qt::NoBrush);
+        QPainterPath q;
+        q.moveTo(44, 48);
+        q.cubicTo(44, 22, 86, 22, 86, 46);
+        q.cubicTo(86, 62, 64, 62, 64, 78);
+        p.drawPath(q);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(64, 100), 9, 9);
+        break;
+    }
+    case 145: {  // a full thermometer under an upward arrow, on orange
+        disc(QColor(235, 120, 20));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(42, 22, 24, 70), 12, 12);
+        p.drawEllipse(QPointF(54, 94), 18, 18);
+        p.setBrush(QColor(210, 20, 20));
+        p.drawRoundedRect(QRectF(48, 30, 12, 64), 6, 6);
+        p.drawEllipse(QPointF(54, 94), 12, 12);
+        QPainterPath arrow;
+        arrow.moveTo(92, 24);
+        arrow.lineTo(108, 48);
+        arrow.lineTo(98, 48);
+        arrow.lineTo(98, 74);
+        arrow.lineTo(86, 74);
+        arrow.lineTo(86, 48);
+        arrow.lineTo(76, 48);
+        arrow.closeSubpath();
+        p.setBrush(Qt::white);
+        p.drawPath(arrow);
+        break;
+    }
+    case 146: {  // a steeply rising line on an amber warning triangle
+        QPainterPath tri;
+        tri.moveTo(64, 8);
+        tri.lineTo(122, 114);
+        tri.lineTo(6, 114);
+        tri.closeSubpath();
+        QLinearGradient g(QPointF(64, 8), QPointF(64, 114));
+        g.setColorAt(0, QColor(255, 215, 70));
+        g.setColorAt(1, QColor(235, 160, 0));
+        p.setPen(QPen(QColor(150, 95, 0), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(g);
+        p.drawPath(tri);
+        QPainterPath rise;
+        rise.moveTo(28, 100);
+        rise.lineTo(52, 88);
+        rise.lineTo(66, 94);
+        rise.lineTo(90, 50);
+        p.setPen(QPen(QColor(190, 20, 20), 11, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(rise);
+        QPainterPath head;
+        head.moveTo(98, 36);
+        head.lineTo(100, 64);
+        head.lineTo(78, 52);
+        head.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(190, 20, 20));
+        p.drawPath(head);
+        break;
+    }
+    case 147: {  // a flame on red
+        disc(QColor(205, 25, 25));
+        QPainterPath flame;
+        flame.moveTo(64, 16);
+        flame.cubicTo(74, 40, 98, 52, 96, 78);
+        flame.cubicTo(94, 100, 78, 110, 64, 110);
+        flame.cubicTo(48, 110, 32, 100, 32, 80);
+        flame.cubicTo(32, 62, 44, 56, 48, 42);
+        flame.cubicTo(54, 54, 56, 60, 60, 64);
+        flame.cubicTo(66, 50, 70, 34, 64, 16);
+        QLinearGradient g(QPointF(64, 16), QPointF(64, 110));
+        g.setColorAt(0, QColor(255, 150, 20));
+        g.setColorAt(1, QColor(255, 230, 60));
+        p.setPen(QPen(QColor(255, 245, 200), 4));
+        p.setBrush(g);
+        p.drawPath(flame);
+        QPainterPath core;
+        core.moveTo(64, 62);
+        core.cubicTo(72, 76, 80, 84, 78, 94);
+        core.cubicTo(76, 104, 52, 104, 50, 94);
+        core.cubicTo(50, 84, 60, 78, 64, 62);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 250, 215));
+        p.drawPath(core);
+        break;
+    }
+    }
+    p.end();
+    return big.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 bool save(const QImage &img, const QString &path)
 {
     if (!img.save(path, "PNG")) {
@@ -301,5 +428,7 @@ int main(int argc, char **argv)
     ok = save(lamp(QColor(), false), res.filePath(QStringLiteral("icons/lamp_150.png"))) && ok;
     ok = save(lamp(QColor(225, 30, 25), true), res.filePath(QStringLiteral("icons/lamp_151.png"))) && ok;
     ok = save(lamp(QColor(30, 200, 50), true), res.filePath(QStringLiteral("icons/lamp_156.png"))) && ok;
+    for (int icon = 143; icon <= 147; ++icon)
+        ok = save(alarmIcon(icon), res.filePath(QStringLiteral("icons/alarm_%1.png").arg(icon))) && ok;
     return ok ? 0 : 1;
 }

@@ -118,8 +118,9 @@ void print(const Output &o, const OpResult &r, const Extras &x = {})
     QStringList parts;
     if (!r.ok())
         parts << QString::fromLatin1(statusWord(r.status));
+    // One line a result, also for a message written over two lines.
     if (!r.message.isEmpty())
-        parts << r.message;
+        parts << QString(r.message).replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (!r.values.isEmpty())
         parts << pairs(r.values);
     if (x.counts)

@@ -1,8 +1,11 @@
 #include "devices/modeltable.h"
 
 #include "devices/kx310.h"
+#include "devices/kx315.h"
+#include "devices/kx360.h"
 #include "devices/mz21.h"
 #include "devices/mz44.h"
+#include "devices/nv27.h"
 
 namespace vlm {
 
@@ -17,7 +20,8 @@ const VerbSpec *ModelEntry::verb(const QString &name) const
 const QList<const ModelEntry *> &models()
 {
     static const QList<const ModelEntry *> all{&kx310::model(kx310::Variant::Plain), &kx310::model(kx310::Variant::V63),
-                                               &mz21::model(), &mz44::model()};
+                                               &kx360::model(), &nv27::model(), &kx315::model(), &mz21::model(),
+                                               &mz44::model()};
     return all;
 }
 

@@ -111,6 +111,17 @@ struct VerbSpec
     bool isSearch() const { return bool(search.probe); }
 };
 
+// A verb that runs one operation and yields `keys`.
+inline VerbSpec makeVerb(const QString &name, const QString &summary, VerbOp run, const QStringList &keys = {})
+{
+    VerbSpec v;
+    v.name = name;
+    v.summary = summary;
+    v.run = std::move(run);
+    v.keys = keys;
+    return v;
+}
+
 // One model as the command line (and its help) knows it: its word, its panel's initial
 // choices and its verbs.
 struct ModelEntry

@@ -41,7 +41,7 @@ DevicePanel::~DevicePanel() = default;
 QString DevicePanel::portName() const
 {
     if (!m_port)
-        return {};
+        return m_linkPort;
     const int i = m_port->currentIndex();
     const QString text = m_port->currentText().trimmed();
     if (i >= 0 && text == m_port->itemText(i))
@@ -49,9 +49,16 @@ QString DevicePanel::portName() const
     return text;
 }
 
-int DevicePanel::baudRate() const { return m_baud ? int(decimalValue(m_baud->currentText())) : 0; }
+int DevicePanel::baudRate() const { return m_baud ? int(decimalValue(m_baud->currentText())) : m_linkBaud; }
 
-long long DevicePanel::addressValue() const { return m_address ? decimalValue(m_address->text()) : 0; }
+long long DevicePanel::addressValue() const { return m_address ? decimalValue(m_address->text()) : m_linkAddress; }
+
+void DevicePanel::useLink(const QString &port, int baud, long long address)
+{
+    m_linkPort = port;
+    m_linkBaud = baud;
+    m_linkAddress = address;
+}
 
 void DevicePanel::selectBaud(QComboBox *combo, int baud)
 {
@@ -105,7 +112,7 @@ QGroupBox *DevicePanel::makeLinkGroup(const QStringList &rates, int baudIndex, c
     auto *box = new QGroupBox(this);
     auto *grid = new QGridLayout(box);
     m_port = new QComboBox(box);
-    m_port->setObjectName(idText(ids::Port));
+    m_port->setObjectName(idText(m_ids.port));
     m_port->setEditable(true);
     m_port->setInsertPolicy(QComboBox::NoInsert);
     for (const PortChoice &c : portChoices())
@@ -115,16 +122,16 @@ QGroupBox *DevicePanel::makeLinkGroup(const QStringList &rates, int baudIndex, c
     if (m_port->count() > 0)
         m_port->setCurrentIndex(0);
     m_baud = new QComboBox(box);
-    m_baud->setObjectName(idText(ids::Baud));
+    m_baud->setObjectName(idText(m_ids.baud));
     m_baud->addItems(rates);
     m_baud->setCurrentIndex(baudIndex);
-    grid->addWidget(label(tr("串口号："), box), 0, 0);
+    grid->addWidget(label(m_ids.portLabel.isEmpty() ? tr("串口号：") : m_ids.portLabel, box), 0, 0);
     grid->addWidget(m_port, 0, 1);
     grid->addWidget(label(tr("波特率："), box), 1, 0);
     grid->addWidget(m_baud, 1, 1);
     if (withAddress) {
         m_address = new QLineEdit(address, box);
-        m_address->setObjectName(idText(ids::Address));
+        m_address->setObjectName(idText(m_ids.address));
         grid->addWidget(label(tr("地址："), box), 2, 0);
         grid->addWidget(m_address, 2, 1);
     }
@@ -171,13 +178,13 @@ QGroupBox *DevicePanel::makeSetGroup(const QStringList &rates, const QString &ne
     auto *box = new QGroupBox(this);
     auto *grid = new QGridLayout(box);
     m_newAddress = new QLineEdit(newAddress, box);
-    m_newAddress->setObjectName(idText(ids::NewAddress));
-    m_setAddress = makeButton(ids::SetAddress, tr("设置"));
+    m_newAddress->setObjectName(idText(m_ids.newAddress));
+    m_setAddress = makeButton(m_ids.setAddress, tr("设置"));
     m_newBaud = new QComboBox(box);
-    m_newBaud->setObjectName(idText(ids::NewBaud));
+    m_newBaud->setObjectName(idText(m_ids.newBaud));
     m_newBaud->addItems(rates);
     m_newBaud->setCurrentIndex(newBaudIndex);
-    m_setBaud = makeButton(ids::SetBaud, tr("设置"));
+    m_setBaud = makeButton(m_ids.setBaud, tr("设置"));
     grid->addWidget(label(tr("地址："), box), 0, 0);
     grid->addWidget(m_newAddress, 0, 1);
     grid->addWidget(m_setAddress, 0, 2);
@@ -194,11 +201,11 @@ QGroupBox *DevicePanel::makePollGroup(const QString &period, QPushButton *extraB
     auto *box = new QGroupBox(this);
     auto *grid = new QGridLayout(box);
     m_period = new QLineEdit(period, box);
-    m_period->setObjectName(idText(ids::Period));
+    m_period->setObjectName(idText(m_ids.period));
     m_good = new QLabel(QStringLiteral("0"), box);
-    m_good->setObjectName(idText(ids::Good));
+    m_good->setObjectName(idText(m_ids.good));
     m_failed = new QLabel(QStringLiteral("0"), box);
-    m_failed->setObjectName(idText(ids::Failed));
+    m_failed->setObjectName(idText(m_ids.failed));
     for (QLabel *l : {m_good, m_failed}) {
         l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -252,6 +259,8 @@ void DevicePanel::updateButtons()
             on = b == m_poll.button;
         if (m_state == State::Searching)
             on = b == m_searchButton;
+        if (m_state == State::Job)
+            on = b == m_jobButton;
         b->setEnabled(on);
     }
 }
@@ -283,11 +292,25 @@ void DevicePanel::runOperation(Operation op, std::function<void(const OpResult &
         },
         [this, done = std::move(done)](OpResult r) {
             setState(State::Idle);
+            r.message = messageFor(r);
             if (done)
                 done(r);
             else if (!r.message.isEmpty())
                 showMessage(this, r.message);
         });
+}
+
+void DevicePanel::runAndShow(Operation op, std::function<void(const OpResult &)> onGood, int baudOverride)
+{
+    runOperation(
+        std::move(op),
+        [this, onGood = std::move(onGood)](const OpResult &r) {
+            if (r.ok() && onGood)
+                onGood(r);
+            if (!r.message.isEmpty())
+                showMessage(this, r.message);
+        },
+        baudOverride);
 }
 
 // ---- continuous reading ------------------------------------------------------------------
@@ -314,18 +337,23 @@ void DevicePanel::togglePolling()
     // The hold keeps the port open from the start to the stop of the reading.
     m_pollClaim = LineClient::claim(m_pollPort);
     const int baud = m_pollBaud;
+    const Operation first = m_poll.makeFirstRead ? m_poll.makeFirstRead() : Operation{};
     m_line.run<OpResult>(
         m_pollPort,
-        [baud, refusal](LineAccess &access) {
-            if (!access.port(baud))
+        [baud, refusal, first](LineAccess &access) {
+            ComPort *port = access.port(baud);
+            if (!port)
                 return portFailure();
-            return refusal.isEmpty() ? OpResult::good() : OpResult::refused(refusal);
+            if (!refusal.isEmpty())
+                return OpResult::refused(refusal);
+            return first ? first(*port) : OpResult::good();
         },
         [this](OpResult r) {
             if (!r.ok()) {
                 m_pollClaim.reset();
                 setState(State::Idle);
-                showMessage(this, r.message);
+                const bool ownText = r.status == Status::PortError && !m_poll.portMessage.isEmpty();
+                showMessage(this, ownText ? m_poll.portMessage : messageFor(r));
                 return;
             }
             ++m_pollRun;
@@ -339,6 +367,10 @@ void DevicePanel::togglePolling()
             m_pollPeriodMs = int(std::clamp<long long>(decimalValue(m_period->text()), 0, 24LL * 3600 * 1000));
             m_pollStartedNs = nowNs();
             m_timer->start(m_pollPeriodMs);
+            if (m_poll.onFirstRead)
+                m_poll.onFirstRead(r);
+            if (m_poll.onStart)
+                m_poll.onStart();
         });
 }
 
@@ -403,6 +435,8 @@ void DevicePanel::pollTick()
             } else {
                 m_failed->setText(QString::asprintf("%d", ++m_failedCount));
                 setValuesStale(true);
+                if (m_poll.onFailed)
+                    m_poll.onFailed(r);
             }
         });
 }
@@ -413,6 +447,27 @@ void DevicePanel::showLineState(bool gone)
         return;
     m_lineState->setText(gone ? portGoneMessage() : QString());
     m_lineState->setVisible(gone);
+}
+
+// ---- long jobs ------------------------------------------------------------------------------
+
+void DevicePanel::startJob(QPushButton *button, LineJob::Setup setup)
+{
+    if (m_state != State::Idle)
+        return;
+    if (!m_job)
+        m_job = new LineJob(this);
+    m_jobButton = button;
+    setState(State::Job);
+    m_job->start(std::move(setup));
+}
+
+void DevicePanel::endJob()
+{
+    if (m_job)
+        m_job->stop();
+    if (m_state == State::Job)
+        setState(State::Idle);
 }
 
 // ---- search -------------------------------------------------------------------------------
@@ -550,6 +605,7 @@ void DevicePanel::finishSearch()
 void DevicePanel::shutDown()
 {
     stopPolling();
+    endJob();
     if (m_searchButton && m_searchButton->text() != m_search.idleCaption)
         finishSearch();
     m_searchClaim.reset();

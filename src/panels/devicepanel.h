@@ -2,6 +2,7 @@
 #include "devices/opresult.h"
 #include "link/line.h"
 #include "link/paramsearch.h"
+#include "panels/linejob.h"
 
 #include <QDialog>
 #include <QList>
@@ -28,6 +29,15 @@ constexpr int Port = 1000, Baud = 1001, Address = 1003, Search = 1004, Status = 
               SetBaud = 1029, FirstRateBox = 1102;
 }
 
+// Where a panel's controls leave the shared ids (the KX315 has ids of its own).
+struct ControlIds
+{
+    int port = ids::Port, baud = ids::Baud, address = ids::Address, period = ids::Period, good = ids::Good,
+        failed = ids::Failed, newAddress = ids::NewAddress, setAddress = ids::SetAddress, newBaud = ids::NewBaud,
+        setBaud = ids::SetBaud;
+    QString portLabel;  // empty: "串口号："
+};
+
 // What a model's search differs in.
 struct SearchSetup
 {
@@ -52,6 +62,14 @@ struct PollSetup
     // Built on the user-interface thread at each tick, run on the worker.
     std::function<std::function<OpResult(ComPort &)>()> makeTick;
     std::function<void(const OpResult &)> onGood;
+    std::function<void(const OpResult &)> onFailed;  // may be empty
+    std::function<void()> onStart;                   // once reading has started; may be empty
+    QString portMessage;  // shown when the port cannot be opened; empty: the panel's
+    // Built on the user-interface thread at the start, run on the line once the port is open
+    // and before any tick (a count the ticks depend on): a failure shows its message and the
+    // reading does not start. May be empty.
+    std::function<std::function<OpResult(ComPort &)>()> makeFirstRead;
+    std::function<void(const OpResult &)> onFirstRead;  // its good result, before the first tick
 };
 
 // The shape every device panel shares: port, baud and address controls, new address and
@@ -80,6 +98,21 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
+    // A dialog that a panel opens, without link controls of its own, works on the panel's
+    // port, rate and address.
+    void useLink(const QString &port, int baud, long long address);
+
+    // Before the form builders run: the ids their controls take.
+    void setControlIds(const ControlIds &ids) { m_ids = ids; }
+    // The text shown when the port cannot be opened (one-shot operations and jobs).
+    void setPortMessage(const QString &text) { m_portMessage = text; }
+    // What a result tells the user: its message, or the panel's text for a port that
+    // cannot be opened.
+    QString messageFor(const OpResult &r) const
+    {
+        return r.status == Status::PortError && !m_portMessage.isEmpty() ? m_portMessage : r.message;
+    }
+
     // Form builders; each returns a framed group and remembers its controls.
     QGroupBox *makeLinkGroup(const QStringList &rates, int baudIndex, const QString &address,
                              bool withAddress = true);
@@ -97,10 +130,20 @@ protected:
     // then `done` runs here. Without `done`, a non-empty message is shown.
     using Operation = std::function<OpResult(ComPort &)>;
     void runOperation(Operation op, std::function<void(const OpResult &)> done = {}, int baudOverride = 0);
+    // As runOperation; `onGood` takes a good result before its message (if any) is shown,
+    // and a failure shows its message.
+    void runAndShow(Operation op, std::function<void(const OpResult &)> onGood, int baudOverride = 0);
 
     void setupPolling(const PollSetup &setup);
     void togglePolling();
     void stopPolling();
+
+    // A long job on the line (a log download): while it runs only `button` stays usable.
+    // When the job ends by itself the panel keeps that look until endJob().
+    void startJob(QPushButton *button, LineJob::Setup setup);
+    void endJob();  // stops the job if it still runs; the buttons come back
+    bool inJob() const { return m_state == State::Job; }
+    bool jobRunning() const { return m_job && m_job->isRunning(); }
 
     void toggleSearch();
     // Called after a found device's address and rate went into the fields.
@@ -132,7 +175,7 @@ protected:
     QLabel *m_searchTimeLeft = nullptr;
 
 private:
-    enum class State { Idle, Busy, Polling, Searching };
+    enum class State { Idle, Busy, Polling, Searching, Job };
     void setState(State s);
     void updateButtons();
     void pollTick();
@@ -145,6 +188,13 @@ private:
     void shutDown();
 
     LineClient m_line;
+    ControlIds m_ids;
+    QString m_portMessage;
+    QString m_linkPort;  // useLink()
+    int m_linkBaud = 0;
+    long long m_linkAddress = 0;
+    LineJob *m_job = nullptr;
+    QPushButton *m_jobButton = nullptr;
     State m_state = State::Idle;
     QList<QPushButton *> m_operationButtons;
     QList<QWidget *> m_valueFields;

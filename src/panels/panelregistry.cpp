@@ -2,6 +2,9 @@
 
 #include "panels/switch/switchpanel.h"
 #include "panels/temperature/kx310dlg.h"
+#include "panels/temperature/kx315dlg.h"
+#include "panels/temperature/kx360dlg.h"
+#include "panels/temperature/nv27dlg.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -23,9 +26,9 @@ const QList<PanelEntry> &panelEntries()
         return QList<PanelEntry>{
             {temp, tr("【KX310】"), 32771, make<CKx310Dlg>()},
             {temp, tr("【KX310(V63.1)】"), 32772, make<CKx310V63Dlg>()},
-            {temp, tr("【KX360】"), 32773, {}},
-            {temp, tr("【NV27】"), 32775, {}},
-            {temp, tr("【KX315】"), 32794, {}},
+            {temp, tr("【KX360】"), 32773, make<CKx360Dlg>()},
+            {temp, tr("【NV27】"), 32775, make<CNv27Dlg>()},
+            {temp, tr("【KX315】"), 32794, make<CKx315Dlg>()},
             {sw, tr("【MZ21】"), 32776, make<CMz21Dlg>()},
             {sw, tr("【MZ44】"), 32777, make<CMz44Dlg>()},
             {ac, tr("【VR90】"), 32778, {}},

@@ -15,6 +15,15 @@ std::unique_ptr<SimBus> startDemoBus(const QString &linkPath)
     // Its init switch on, so that the panel's rate setting works here.
     if (auto *mz44 = dynamic_cast<Mz44Device *>(bus->addDevice(QStringLiteral("mz44"), 12, 19200)))
         mz44->setInitSwitch(true);
+    // The KX360 has to be searched for; the KX315 panel has no search and finds its
+    // sensor at the panel's defaults, with a log in each of its memories.
+    bus->addDevice(QStringLiteral("kx360"), 3, 2400);
+    if (auto *kx315 = dynamic_cast<Kx315Device *>(bus->addDevice(QStringLiteral("kx315"), 1, 9600))) {
+        kx315->fillLog(Kx315Device::Log::Records, 120);
+        kx315->fillLog(Kx315Device::Log::Averages, 48);
+    }
+    // The collector has no search: it answers its panel's defaults.
+    bus->addDevice(QStringLiteral("nv27"), 0, 9600);
     if (!bus->start(linkPath))
         return nullptr;
     return bus;

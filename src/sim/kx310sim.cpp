@@ -18,16 +18,12 @@ double fromSignMagnitude(quint16 raw, double unit)
 }
 }  // namespace
 
-Kx310Device::Kx310Device(int address, int baud)
-    : Kx310Device(QStringLiteral("kx310"), address, baud, 2)
-{
-}
+Kx310Device::Kx310Device(int address, int baud) : Kx310Device(QStringLiteral("kx310"), address, baud, 2) {}
 
 Kx310Device::Kx310Device(const QString &model, int address, int baud, int registerCount)
     : ModbusSimDevice(model, address, baud), m_registerCount(registerCount),
       m_phase(7.3 * (address & 0xFF))  // two sensors on one bus do not read alike
-{
-}
+{}
 
 void Kx310Device::setFixed(quint16 tempRaw, quint16 humRaw)
 {
@@ -108,10 +104,7 @@ std::optional<SimReply> Kx310Device::answer(const QByteArray &frame, int lineBau
     return SimReply{reply, {}};
 }
 
-Kx310V63Device::Kx310V63Device(int address, int baud)
-    : Kx310Device(QStringLiteral("kx310v63"), address, baud, 3)
-{
-}
+Kx310V63Device::Kx310V63Device(int address, int baud) : Kx310Device(QStringLiteral("kx310v63"), address, baud, 3) {}
 
 void Kx310V63Device::setFixed(quint16 tempRaw, quint16 humRaw, quint16 dewRaw)
 {

@@ -335,7 +335,7 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
         std::optional<SimReply> reply = dev->answer(frame, baud);
         if (!reply)
             continue;
-        Answer a{startUs + 1000.0 * delayMs, Transmission{reply->bytes, baud, {}, {}}};
+        Answer a{startUs + 1000.0 * (delayMs + std::max(0, reply->workMs)), Transmission{reply->bytes, baud, {}, {}}};
         if (reply->afterSent)
             a.tx.afterSent.push_back(reply->afterSent);
         // What the reply says first, then its check, then its length.
@@ -598,6 +598,9 @@ void SimBus::stop()
     d->tx.clear();
     d->pending.clear();
     d->running.store(false);
+    // An unplugged adapter's name goes with it; a dangling link would reach whatever
+    // terminal takes the number next (another program's).
+    removeLink();
 }
 
 bool SimBus::isRunning() const { return d->running.load(); }

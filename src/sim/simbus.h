@@ -1,7 +1,10 @@
 #pragma once
 #include "sim/kx310sim.h"
+#include "sim/kx315sim.h"
+#include "sim/kx360sim.h"
 #include "sim/mz21sim.h"
 #include "sim/mz44sim.h"
+#include "sim/nv27sim.h"
 #include "sim/simdevice.h"
 #include "sim/wiretime.h"
 
@@ -76,7 +79,8 @@ public:
     // earlier start), that path becomes a symbolic link to the slave; an existing link is
     // replaced, any other file there is left alone and the start fails.
     bool start(const QString &linkPath = {});
-    // Unplugs the bus: the thread ends and the pseudo-terminal goes; the link dangles.
+    // Unplugs the bus: the thread ends, the pseudo-terminal and its link go; start()
+    // makes the link again.
     void stop();
     bool isRunning() const;
     QString portPath() const;

@@ -2,8 +2,11 @@
 
 #include "link/checks.h"
 #include "sim/kx310sim.h"
+#include "sim/kx315sim.h"
+#include "sim/kx360sim.h"
 #include "sim/mz21sim.h"
 #include "sim/mz44sim.h"
+#include "sim/nv27sim.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,8 +174,8 @@ double SimDevice::secondsAlive() const
 
 QStringList knownModels()
 {
-    return {QStringLiteral("kx310"), QStringLiteral("kx310v63"), QStringLiteral("mz21"),
-            QStringLiteral("mz44")};
+    return {QStringLiteral("kx310"), QStringLiteral("kx310v63"), QStringLiteral("kx360"), QStringLiteral("kx315"),
+            QStringLiteral("mz21"), QStringLiteral("mz44"), QStringLiteral("nv27")};
 }
 
 std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int baud)
@@ -180,12 +183,18 @@ std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int b
     const QString m = model.trimmed().toLower();
     if (m == QLatin1String("kx310"))
         return std::make_unique<Kx310Device>(address, baud);
+    if (m == QLatin1String("kx360"))
+        return std::make_unique<Kx360Device>(address, baud);
+    if (m == QLatin1String("kx315"))
+        return std::make_unique<Kx315Device>(address, baud);
     if (m == QLatin1String("kx310v63"))
         return std::make_unique<Kx310V63Device>(address, baud);
     if (m == QLatin1String("mz21"))
         return std::make_unique<Mz21Device>(address, baud);
     if (m == QLatin1String("mz44"))
         return std::make_unique<Mz44Device>(address, baud);
+    if (m == QLatin1String("nv27"))
+        return std::make_unique<Nv27Device>(address, baud);
     return nullptr;
 }
 

@@ -46,6 +46,7 @@ struct SimReply
 {
     QByteArray bytes;
     std::function<void()> afterSent;
+    int workMs = 0;  // the device's own time before it answers (a registration that searches)
 };
 
 // One simulated device on the bus. Everything here may be called from any thread; the
@@ -128,7 +129,7 @@ protected:
 // the field.
 bool applyReplyFault(const SimDevice &device, FaultKind kind, QByteArray &reply);
 
-// Creates a device of a known model ("kx310", "kx310v63", "mz21", "mz44"); nullptr for an
+// Creates a device of a known model ("kx310", "kx310v63", "mz21", "mz44", "nv27"); nullptr for an
 // unknown model.
 std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int baud);
 QStringList knownModels();

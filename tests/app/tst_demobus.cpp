@@ -1,8 +1,11 @@
 // The demo bus serves every panel that exists: the sensors at their panels' defaults,
 // the switch collectors where a search has to find them.
 #include "devices/kx310.h"
+#include "devices/kx315.h"
+#include "devices/kx360.h"
 #include "devices/mz21.h"
 #include "devices/mz44.h"
+#include "devices/nv27.h"
 #include "link/comport.h"
 #include "sim/demobus.h"
 
@@ -28,6 +31,14 @@ private slots:
             const OpResult v63 = kx310::read(*p, kx310::Variant::V63, 0);
             QVERIFY2(v63.ok(), "KX310(V63.1) at 0, 9600");
             QVERIFY(!v63.value("dewpoint").isEmpty());
+            const OpResult nv27 = nv27::read(*p, 0);
+            QVERIFY2(nv27.ok(), "NV27 at 0, 9600");
+            QVERIFY(!nv27.value("probe1").isEmpty());
+            // The KX315 at its panel's defaults, with a log in each memory.
+            QVERIFY2(kx315::read(*p, 1).ok(), "KX315 at 1, 9600");
+            QVERIFY(kx315::readLogCount(*p, 1, kx315::Log::Records).value("count").toInt() > 0);
+            QVERIFY(kx315::readLogCount(*p, 1, kx315::Log::Averages).value("count").toInt() > 0);
+            QVERIFY(!kx360::probe(*p, 0));
             // Not where the switch panels look first.
             QVERIFY(!mz21::probe(*p, 255));
             QVERIFY(!mz44::probe(*p, 0));
@@ -41,6 +52,12 @@ private slots:
             auto p = OpenComPort(port, 19200);
             QVERIFY(p);
             QVERIFY(mz44::probe(*p, 12));
+        }
+        {
+            // The KX360 is for the search to find.
+            auto p = OpenComPort(port, 2400);
+            QVERIFY(p);
+            QVERIFY(kx360::probe(*p, 3));
         }
     }
 };

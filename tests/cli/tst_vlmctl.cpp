@@ -258,6 +258,12 @@ private slots:
         QCOMPARE(r.outLines(),
                  (QStringList{"model=kx310 name=KX310 baud=9600 address=0 verbs=read",
                               "model=kx310v63 name=KX310(V63.1) baud=9600 address=0 verbs=read",
+                              "model=kx360 name=KX360 baud=9600 address=0 verbs=read,read-temp-offset,set-temp-offset,"
+                              "read-hum-offset,set-hum-offset,read-alarm,set-alarm,set-address,set-baud,search",
+                              "model=nv27 name=NV27 baud=9600 address=0 verbs=read,set-channels,register-all,register,"
+                              "read-sn,register-sn,switches,pt100-read,pt100-set-offset,pt100-temps",
+                              "model=kx315 name=KX315 baud=9600 address=1 verbs=read,set-address,set-baud,read-clock,"
+                              "sync-time,clear-records,clear-averages,read-records,read-averages",
                               "model=mz21 name=MZ21 baud=9600 address=255 verbs=read,set-address,set-baud,search",
                               "model=mz44 name=MZ44 baud=9600 address=0 verbs=read,set-address,set-baud,search"}));
 
@@ -267,8 +273,8 @@ private slots:
         const QJsonObject o = jsonLine(j.outLines().first());
         QCOMPARE(o.value("status").toString(), QStringLiteral("ok"));
         const QJsonArray rows = o.value("rows").toArray();
-        QCOMPARE(rows.size(), 4);
-        QCOMPARE(compact(rows.at(2).toObject()),
+        QCOMPARE(rows.size(), 7);
+        QCOMPARE(compact(rows.at(5).toObject()),
                  QStringLiteral(R"({"address":"255","baud":"9600","model":"mz21","name":"MZ21",)"
                                 R"("verbs":"read,set-address,set-baud,search"})"));
     }
@@ -1015,6 +1021,220 @@ private slots:
         QCOMPARE(o.value("status").toString(), status);
         QCOMPARE(o.value("message").toString(), message);
         QCOMPARE(o.value("values").toObject().size(), exitCode == 0 ? 16 : 0);
+    }
+
+    // The NV27's verbs: its values, its refusals before the port opens (exit 2, nothing
+    // sent) and its failures. `expect` holds "key=value", "key" (present) or "!key" (absent).
+    void nv27_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("expect");
+        QTest::addColumn<QStringList>("frames");
+        const QString plain = QStringLiteral("nv27:0:9600:work=0"), no;
+        // The SN of the simulated collector's probe 9, as a person might type it.
+        const QString sn = QStringLiteral("28-a9-09-00-00-07-00-49");
+
+        QTest::newRow("read, 70 probes reported") << "nv27:0:9600:report=70" << no << "nv27 read" << 0 << no
+                                                  << QStringList{"count=70", "pt100_4", "probe64", "!probe65"}
+                                                  << QStringList{"143f00000c0000ffb4", "143f00000b0000ffb5"};
+        QTest::newRow("read, wrong check") << plain << "nv27:0:wrongcheck" << "nv27 read" << 1 << "检验错!"
+                                           << QStringList{"!count"} << QStringList{"143f00000c0000ffb4"};
+        QTest::newRow("set-channels") << plain << no << "nv27 set-channels 12" << 0 << "设置成功!!!"
+                                      << QStringList{"count=12"} << QStringList{"143f00000100010cffb2"};
+        QTest::newRow("set-channels 65") << plain << no << "nv27 set-channels 65" << 2
+                                         << "set-channels must be 1..64" << QStringList{} << QStringList{};
+        QTest::newRow("register") << plain << no << "nv27 register 7" << 0
+                                  << "           注册成功!\r\nSN号为:28-A6-06-00-00-07-00-02"
+                                  << QStringList{"sn=28-A6-06-00-00-07-00-02", "next=8"} << QStringList{};
+        QTest::newRow("read-sn") << plain << no << "nv27 read-sn 1" << 0 << no
+                                 << QStringList{"sn=28-A0-00-00-00-07-00-2C"} << QStringList{};
+        QTest::newRow("register-sn, lower case") << plain << no << "nv27 register-sn 3 " + sn << 0 << "设置成功!!!"
+                                                 << QStringList{"code=0"} << QStringList{};
+        QTest::newRow("register-sn beyond the channels")
+            << plain << no << "nv27 register-sn 9 " + sn << 1 << "指定的通道号大于已经设定的最大通道数,设置失败!!!"
+            << QStringList{"code=1"} << QStringList{};
+        QTest::newRow("register-sn, seven pairs") << plain << no << "nv27 register-sn 3 28-01-02-03-04-05-06" << 2
+                                                  << "SN needs eight hex pairs joined by \"-\"" << QStringList{}
+                                                  << QStringList{};
+        QTest::newRow("register-sn, 29 first") << plain << no << "nv27 register-sn 3 29-01-02-03-04-05-06-07" << 2
+                                               << "第一个SN号必须输入28!!!" << QStringList{} << QStringList{};
+        QTest::newRow("register-sn, one digit") << plain << no << "nv27 register-sn 3 28-1-02-03-04-05-06-07" << 2
+                                                << "输入是00~FF之间的数，请重新输入!!!" << QStringList{}
+                                                << QStringList{};
+        QTest::newRow("switches") << "nv27:0:9600:switches=2" << no << "nv27 switches" << 0 << no
+                                  << QStringList{"switch1=0", "switch2=1"} << QStringList{};
+        QTest::newRow("pt100-read 3") << plain << no << "nv27 pt100-read 3" << 0 << no
+                                      << QStringList{"zero=14", "offset=0.0", "r1=21074", "r2=41106"}
+                                      << QStringList{"143f000008000102ffb5"};
+        QTest::newRow("pt100-read 5") << plain << no << "nv27 pt100-read 5" << 2 << "pt100-read must be 1..4"
+                                      << QStringList{} << QStringList{};
+        QTest::newRow("pt100-set-offset -0.7") << plain << no << "nv27 pt100-set-offset 1 -0.7" << 0 << "设置成功!!!"
+                                               << QStringList{"offset=-0.7"}
+                                               << QStringList{"143f00000a00020087ff2d"};
+        QTest::newRow("pt100-set-offset 5.1") << plain << no << "nv27 pt100-set-offset 1 5.1" << 2
+                                              << "温度偏移值设置范围为-5.0~+5.0之间,请重新输入!!!" << QStringList{}
+                                              << QStringList{};
+        QTest::newRow("pt100-temps") << plain << no << "nv27 pt100-temps" << 0 << no
+                                     << QStringList{"t1", "t2", "t3", "t4"} << QStringList{"143f0000070000ffb9"};
+    }
+    void nv27()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, fault);
+        QFETCH(QString, line);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QFETCH(QStringList, expect);
+        QFETCH(QStringList, frames);
+
+        auto sim = emptyBus();
+        QString error;
+        QVERIFY2(sim->ok() && addDevices(sim->bus, {device}, &error), qPrintable(error));
+        if (!fault.isEmpty())
+            QVERIFY2(addFaultSpec(sim->bus, fault, &error), qPrintable(error));
+        const CtlRun r = runCtl(QStringList{"--json", "--port", sim->port()} + words(line));
+        QVERIFY2(r.finished && r.exitCode == exitCode, qPrintable(describe(r)));
+        const QJsonObject o = jsonLine(r.outLines().value(0));
+        QCOMPARE(o.value("message").toString(), message);
+        const QJsonObject values = o.value("values").toObject();
+        for (const QString &e : expect) {
+            if (e.startsWith('!'))
+                QVERIFY2(!values.contains(e.mid(1)), qPrintable(e));
+            else if (e.contains('='))
+                QCOMPARE(e.section('=', 0, 0) + '=' + values.value(e.section('=', 0, 0)).toString(), e);
+            else
+                QVERIFY2(values.contains(e), qPrintable(e));
+        }
+        if (exitCode == 2)
+            QCOMPARE(sim->bus.waitForFrames(1, 100), 0);
+        else if (!frames.isEmpty())
+            QCOMPARE(sim->framesHex(), frames);
+    }
+
+    // The KX360's and KX315's verbs as a script sees them: exit code, message, the whole
+    // values object and the frames sent; refused input sends nothing.
+    void sensorVerbs_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QStringList>("frames");
+        const QString kx360 = "kx360:0:9600:state=2", kx315 = "kx315:1:9600", no;
+        const QStringList none;
+        const auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+        row("kx360 read") << kx360 << no << QStringList{"kx360", "read"} << 0 << no
+                          << R"({"current":"25.0","difference":"3277.3","humidity":"60.5","icon":"145",)"
+                             R"("initial":"23.1","state":"温度超上限"})"
+                          << QStringList{"00040000000531d8"};
+        row("kx360 set-temp-offset 0.53") << kx360 << no << QStringList{"kx360", "set-temp-offset", "0.53"} << 0
+                                          << "设置温度偏移量成功！" << "{}" << QStringList{"00070000003575cc"};
+        row("kx360 set-temp-offset -0.05") << kx360 << no << QStringList{"kx360", "set-temp-offset", "-0.05"} << 0
+                                           << "设置温度偏移量成功！" << "{}" << QStringList{"0007000000857478"};
+        row("kx360 set-temp-offset 1.3") << kx360 << no << QStringList{"kx360", "set-temp-offset", "1.3"} << 2
+                                         << "温度偏移量范围是-1.2~1.2之间，请重新输入!!!" << "{}" << none;
+        row("kx360 read-hum-offset") << kx360 << no << QStringList{"kx360", "read-hum-offset"} << 0 << no
+                                     << R"({"offset":"0"})" << QStringList{"000800000001201a"};
+        row("kx360 set-alarm") << kx360 << no << QStringList{"kx360", "set-alarm", "70", "10", "100", "0", "2.05"}
+                               << 0 << "设置告警参数成功！" << "{}" << QStringList{"000b05460a6400143159"};
+        row("kx360 set-alarm 50 50") << kx360 << no << QStringList{"kx360", "set-alarm", "50", "50", "90", "10", "2"}
+                                     << 2 << "温度上下限范围是0~120，温度上限必须大于温度下限，请重新输入!!!" << "{}"
+                                     << none;
+        row("kx360 set-alarm rate 2.1") << kx360 << no
+                                        << QStringList{"kx360", "set-alarm", "70", "10", "90", "10", "2.1"} << 2
+                                        << "温升速率上下限的范围是0~20，请重新输入!!!" << "{}" << none;
+        row("kx360 set-address 300") << kx360 << no << QStringList{"kx360", "set-address", "300"} << 2
+                                     << "set-address must be 0..255" << "{}" << none;
+        row("kx360 set-baud 2400") << kx360 << no << QStringList{"kx360", "set-baud", "2400"} << 0
+                                   << "设置波特率成功!!!" << "{}" << QStringList{"0005000000010ddb"};
+        row("kx360 read-alarm, bad check") << kx360 << "kx360:0:wrongcheck" << QStringList{"kx360", "read-alarm"}
+                                           << 1 << "检验错!" << "{}" << QStringList{"000a00000003d81b"};
+        row("kx315 read") << kx315 << no << QStringList{"--addr", "1", "kx315", "read"} << 0 << no
+                          << R"({"dewpoint":"-1.0","humidity":"65.5","temperature":"-0.1"})"
+                          << QStringList{"010400000003b00b"};
+        row("kx315 sync-time --at") << kx315 << no
+                                    << QStringList{"--addr", "1", "kx315", "sync-time", "--at", "2024-05-06 07:08:09"}
+                                    << 0 << "同步时间成功" << R"({"time":"2024-05-06 07:08:09"})"
+                                    << QStringList{"01109000000420240506070809000cb8"};
+        row("kx315 sync-time in 1999") << kx315 << no
+                                       << QStringList{"--addr", "1", "kx315", "sync-time", "--at", "1999-12-31 23:59:59"}
+                                       << 2 << "--at must lie in 2000..2099" << "{}" << none;
+        row("kx315 clear-records") << kx315 << no << QStringList{"--addr", "1", "kx315", "clear-records"} << 0
+                                   << "成功清除记录" << "{}" << QStringList{"010680060000400b"};
+        row("kx315 set-address 256") << kx315 << no << QStringList{"--addr", "1", "kx315", "set-address", "256"} << 2
+                                     << "set-address must be 0..255" << "{}" << none;
+        row("kx315 read-clock, silent") << kx315 << "kx315:1:silence" << QStringList{"--addr", "1", "kx315", "read-clock"}
+                                        << 1 << "读数据失败！" << "{}" << QStringList{"0103900000046909"};
+    }
+    void sensorVerbs()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, fault);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QFETCH(QString, values);
+        QFETCH(QStringList, frames);
+        auto sim = emptyBus();
+        QString error;
+        QVERIFY2(sim->ok() && addDevices(sim->bus, {device}, &error), qPrintable(error));
+        if (auto *d = sim->bus.device<Kx360Device>("kx360", 0))
+            d->setMeasurements(231, 250, 0x8005, 605);
+        if (auto *d = sim->bus.device<Kx315Device>("kx315", 1))
+            d->setValues(65535, 655, 65436);
+        if (!fault.isEmpty())
+            QVERIFY2(addFaultSpec(sim->bus, fault, &error), qPrintable(error));
+        const CtlRun r = runCtl(QStringList{"--json", "--port", sim->port()} + args);
+        QVERIFY2(r.finished && r.exitCode == exitCode, qPrintable(describe(r)));
+        QCOMPARE(r.outLines().size(), 1);
+        const QJsonObject o = jsonLine(r.outLines().first());
+        QCOMPARE(o.value("message").toString(), message);
+        QCOMPARE(compact(o.value("values").toObject()), values);
+        if (exitCode == 2)
+            QCOMPARE(sim->bus.waitForFrames(1, 100), 0);
+        else
+            QCOMPARE(sim->framesHex(), frames);
+    }
+
+    // A log download in text mode: one line a row, then the summary; it fails (exit 1)
+    // when a record did not come, with the rows before it.
+    void kx315Download_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<int>("silentRecord");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("records") << "read-records" << -1 << 0
+                                 << QStringList{"index=0 time=2024-01-15 06:00:00 temperature= 1.5 humidity= 75.0",
+                                                "index=1 time=2024-01-15 06:01:01 temperature= 1.8 humidity= 74.9",
+                                                "index=2 time=2024-01-15 06:02:02 temperature= 2.0 humidity= 74.7",
+                                                "count=3 reported=3 good=3 failed=0"};
+        QTest::newRow("averages") << "read-averages" << -1 << 0
+                                  << QStringList{"index=0 time=2024-01-15 06:00:00 temperature= 1.5 humidity= 75.0",
+                                                 "index=1 time=2024-01-15 07:00:00 temperature= 1.8 humidity= 74.9",
+                                                 "count=2 reported=2 good=2 failed=0"};
+        QTest::newRow("record 1 missing") << "read-records" << 1 << 1
+                                          << QStringList{"index=0 time=2024-01-15 06:00:00 temperature= 1.5 humidity= 75.0",
+                                                         "failed 读数据失败！ count=3 reported=3 good=1 failed=1"};
+    }
+    void kx315Download()
+    {
+        QFETCH(QString, verb);
+        QFETCH(int, silentRecord);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, lines);
+        SimFixture sim({{"kx315", 1, 9600, "records=3:averages=2"}});
+        QVERIFY(sim.ok());
+        sim.bus.device<Kx315Device>("kx315", 1)->setSilentRecord(silentRecord);
+        const CtlRun r = runCtl({"--port", sim.port(), "--addr", "1", "kx315", verb});
+        QVERIFY2(r.finished && r.exitCode == exitCode, qPrintable(describe(r)));
+        QCOMPARE(r.outLines(), lines);
     }
 };
 

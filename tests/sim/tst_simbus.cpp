@@ -757,8 +757,7 @@ void TstSimBus::restartOnTheSameLink()
 
     m_bus->stop();
     QVERIFY(!m_bus->isRunning());
-    QVERIFY(QFileInfo(link).isSymLink());
-    QVERIFY(!QFileInfo::exists(link));  // unplugged: the link dangles
+    QVERIFY(!QFileInfo(link).isSymLink());  // unplugged: its name is gone too
 
     QVERIFY(m_bus->start());
     QVERIFY(QFileInfo::exists(link));
