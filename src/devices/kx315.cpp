@@ -286,29 +286,17 @@ VerbSpec download(const QString &name, const QString &summary, Log log)
 
 ModelEntry makeModel()
 {
-    ModelEntry m;
-    m.word = QStringLiteral("kx315");
-    m.title = QStringLiteral("KX315");
-    m.rates = rates();
-    m.baud = 9600;
-    m.address = 1;
-    m.periodMs = 500;
+    ModelEntry m = modelEntry(QStringLiteral("kx315"), QStringLiteral("KX315"), rates(), 9600, 1, 500);
 
     VerbSpec readVerb = makeVerb(QStringLiteral("read"), QStringLiteral("Reads temperature, humidity and dew point."),
                                  [](ComPort &p, const VerbCall &c) { return read(p, c.address); },
                                  {"temperature", "humidity", "dewpoint"});
     readVerb.watch = true;
 
-    VerbSpec setAddr = makeVerb(
-        QStringLiteral("set-address"), QStringLiteral("Gives the sensor a new address."),
-        [](ComPort &p, const VerbCall &c) { return setAddress(p, c.address, c.integer(QStringLiteral("N"))); });
-    setAddr.args = {integerArg(QStringLiteral("N"), 0, 255)};
-
-    VerbSpec setRate = makeVerb(
-        QStringLiteral("set-baud"), QStringLiteral("Gives the sensor a new rate."), [](ComPort &p, const VerbCall &c) {
-            return setBaud(p, c.address, int(rates().indexOf(int(c.integer(QStringLiteral("B"))))));
-        });
-    setRate.args = {baudArg()};
+    const VerbSpec setAddr = setAddressVerb(setAddress);
+    // The device takes the rate's place in the panel's list.
+    const VerbSpec setRate =
+        setBaudVerb([](ComPort &p, long long address, int baud) { return setBaud(p, address, int(rates().indexOf(baud))); });
 
     VerbSpec sync = makeVerb(QStringLiteral("sync-time"),
                              QStringLiteral("Sets the sensor's clock to this computer's local time (or to --at)."),

@@ -260,13 +260,7 @@ AlarmInput alarmInput(const VerbCall &c)
 
 ModelEntry makeModel()
 {
-    ModelEntry m;
-    m.word = QStringLiteral("kx360");
-    m.title = QStringLiteral("KX360");
-    m.rates = rates();
-    m.baud = 9600;
-    m.address = 0;
-    m.periodMs = 500;
+    ModelEntry m = modelEntry(QStringLiteral("kx360"), QStringLiteral("KX360"), rates(), 9600, 0, 500);
 
     VerbSpec readVerb = makeVerb(QStringLiteral("read"), QStringLiteral("Reads the alarm state and the measurements."),
                                  [](ComPort &p, const VerbCall &c) { return read(p, c.address); },
@@ -294,22 +288,12 @@ ModelEntry makeModel()
                      decimalArg(QStringLiteral("RATE"))};
     setAlarm.check = [](const VerbCall &c) { return alarmRefusal(alarmInput(c)); };
 
-    VerbSpec setAddr = makeVerb(
-        QStringLiteral("set-address"), QStringLiteral("Gives the sensor a new address."),
-        [](ComPort &p, const VerbCall &c) { return setAddress(p, c.address, c.integer(QStringLiteral("N"))); });
-    setAddr.args = {integerArg(QStringLiteral("N"), 0, 255)};
+    const VerbSpec setAddr = setAddressVerb(setAddress);
+    // The device takes the rate's place in the panel's list.
+    const VerbSpec setRate =
+        setBaudVerb([](ComPort &p, long long address, int baud) { return setBaud(p, address, int(rates().indexOf(baud))); });
 
-    VerbSpec setRate = makeVerb(
-        QStringLiteral("set-baud"), QStringLiteral("Gives the sensor a new rate."), [](ComPort &p, const VerbCall &c) {
-            return setBaud(p, c.address, int(rates().indexOf(int(c.integer(QStringLiteral("B"))))));
-        });
-    setRate.args = {baudArg()};
-
-    VerbSpec search;
-    search.name = QStringLiteral("search");
-    search.summary = QStringLiteral("Finds the sensor's rate and address.");
-    search.search = {probe, tr("正在搜索波特率%d地址%d"), {}};
-    search.keys = QStringList{"baud", "address"};
+    const VerbSpec search = searchVerb(probe, tr("正在搜索波特率%d地址%d"));
 
     m.verbs = {readVerb,
                makeVerb(QStringLiteral("read-temp-offset"), QStringLiteral("Reads the temperature offset."),

@@ -17,6 +17,46 @@ const VerbSpec *ModelEntry::verb(const QString &name) const
     return nullptr;
 }
 
+ModelEntry modelEntry(const QString &word, const QString &title, const QList<int> &rates, int baud,
+                      long long address, int periodMs)
+{
+    ModelEntry m;
+    m.word = word;
+    m.title = title;
+    m.rates = rates;
+    m.baud = baud;
+    m.address = address;
+    m.periodMs = periodMs;
+    return m;
+}
+
+VerbSpec setAddressVerb(AddressOp op)
+{
+    VerbSpec v = makeVerb(QStringLiteral("set-address"), QStringLiteral("Gives the device a new address."),
+                          [op](ComPort &port, const VerbCall &c) { return op(port, c.address, c.integer(QStringLiteral("N"))); });
+    v.args = {integerArg(QStringLiteral("N"), 0, 255)};
+    return v;
+}
+
+VerbSpec setBaudVerb(BaudOp op, int lineBaud)
+{
+    VerbSpec v = makeVerb(QStringLiteral("set-baud"), QStringLiteral("Gives the device a new rate."),
+                          [op](ComPort &port, const VerbCall &c) { return op(port, c.address, int(c.integer(QStringLiteral("B")))); });
+    v.args = {baudArg()};
+    v.lineBaud = lineBaud;
+    return v;
+}
+
+VerbSpec searchVerb(SearchProbe probe, const QString &progress)
+{
+    VerbSpec v;
+    v.name = QStringLiteral("search");
+    v.summary = QStringLiteral("Finds the device's rate and address.");
+    v.search = {std::move(probe), progress, {}};
+    v.keys = QStringList{"baud", "address"};
+    return v;
+}
+
 const QList<const ModelEntry *> &models()
 {
     static const QList<const ModelEntry *> all{&kx310::model(kx310::Variant::Plain), &kx310::model(kx310::Variant::V63),

@@ -122,6 +122,14 @@ inline VerbSpec makeVerb(const QString &name, const QString &summary, VerbOp run
     return v;
 }
 
+// The verbs most models share, worded alike in every model's help.
+using AddressOp = std::function<OpResult(ComPort &, long long address, long long newAddress)>;
+using BaudOp = std::function<OpResult(ComPort &, long long address, int baud)>;
+VerbSpec setAddressVerb(AddressOp op);
+// `lineBaud`: the rate the command always goes out at (0: --baud).
+VerbSpec setBaudVerb(BaudOp op, int lineBaud = 0);
+VerbSpec searchVerb(SearchProbe probe, const QString &progress);
+
 // One model as the command line (and its help) knows it: its word, its panel's initial
 // choices and its verbs.
 struct ModelEntry
@@ -136,6 +144,10 @@ struct ModelEntry
 
     const VerbSpec *verb(const QString &name) const;
 };
+
+// An entry with its word, caption, rates and panel defaults; the verbs come after.
+ModelEntry modelEntry(const QString &word, const QString &title, const QList<int> &rates, int baud,
+                      long long address, int periodMs);
 
 // Every model, in the device menu's order.
 const QList<const ModelEntry *> &models();

@@ -24,13 +24,7 @@ ModelEntry collectorModel(const SwitchCollector &collector, const QString &word,
                           long long address, int periodMs, const QString &progress)
 {
     const SwitchCollector *c = &collector;
-    ModelEntry model;
-    model.word = word;
-    model.title = title;
-    model.baud = 9600;
-    model.address = address;
-    model.periodMs = periodMs;
-    model.rates = c->rates;
+    ModelEntry model = modelEntry(word, title, c->rates, 9600, address, periodMs);
 
     VerbSpec read;
     read.name = QStringLiteral("read");
@@ -42,30 +36,8 @@ ModelEntry collectorModel(const SwitchCollector &collector, const QString &word,
     read.watch = true;
     read.keys = c->lampLabels;
 
-    VerbSpec setAddress;
-    setAddress.name = QStringLiteral("set-address");
-    setAddress.summary = QStringLiteral("Gives the device a new address.");
-    setAddress.args = {integerArg(QStringLiteral("N"), 0, 255)};
-    setAddress.run = [c](ComPort &port, const VerbCall &call) {
-        return c->setAddress(port, call.address, call.integer(QStringLiteral("N")));
-    };
-
-    VerbSpec setBaud;
-    setBaud.name = QStringLiteral("set-baud");
-    setBaud.summary = QStringLiteral("Gives the device a new rate.");
-    setBaud.args = {baudArg()};
-    setBaud.run = [c](ComPort &port, const VerbCall &call) {
-        return c->setBaud(port, call.address, int(call.integer(QStringLiteral("B"))));
-    };
-    setBaud.lineBaud = c->setBaudLineRate;
-
-    VerbSpec search;
-    search.name = QStringLiteral("search");
-    search.summary = QStringLiteral("Finds the device's rate and address.");
-    search.search = {c->probe, progress, {}};
-    search.keys = QStringList{"baud", "address"};
-
-    model.verbs = {read, setAddress, setBaud, search};
+    model.verbs = {read, setAddressVerb(c->setAddress), setBaudVerb(c->setBaud, c->setBaudLineRate),
+                   searchVerb(c->probe, progress)};
     return model;
 }
 

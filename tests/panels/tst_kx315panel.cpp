@@ -42,19 +42,6 @@ class TestKx315Panel : public QObject
     PromptRecorder prompts;
 
     Kx315Device *device(int address = 1) { return sim->bus.device<Kx315Device>("kx315", address); }
-    QString clickForMessage(const PanelDriver &d, int id)
-    {
-        prompts.messages.clear();
-        d.click(id);
-        if (!waitFor([&] { return !prompts.messages.isEmpty(); }, 5000))
-            return QStringLiteral("<no message>");
-        return prompts.last();
-    }
-    void clickAndSettle(const PanelDriver &d, int id)
-    {
-        d.click(id);
-        QVERIFY(waitFor([&] { return d.enabled(id); }, 3000));
-    }
     static QStringList row(const CKx315Dlg &p, int r) { return p.list()->rowTexts(r); }
     // A panel on the simulator's port, typed into its own port list.
     std::unique_ptr<CKx315Dlg> open()
@@ -130,7 +117,7 @@ private slots:
         device()->setValues(quint16(temperature), quint16(humidity), quint16(dew));
         auto p = open();
         PanelDriver d(p.get());
-        clickAndSettle(d, D::ReadOnce);
+        QVERIFY(d.clickAndSettle(D::ReadOnce));
         QCOMPARE(d.text(D::Temperature), tText);
         QCOMPARE(d.text(D::Humidity), hText);
         QCOMPARE(d.text(D::DewPoint), dText);
@@ -172,7 +159,7 @@ private slots:
         auto p = open();
         PanelDriver d(p.get());
         d.type(D::Period, "150");
-        QCOMPARE(clickForMessage(d, D::Poll), QString("采集周期应大于200ms"));
+        QCOMPARE(prompts.clickForMessage(d, D::Poll), QString("采集周期应大于200ms"));
         QCOMPARE(d.text(D::Poll), QString("连续采集"));
         for (int id : kOperations)
             QVERIFY(d.enabled(id));
@@ -190,14 +177,14 @@ private slots:
         auto p = open();
         PanelDriver d(p.get());
         d.type(D::NewAddress, "7");
-        QCOMPARE(clickForMessage(d, D::SetAddress), QString("地址设置成功"));
+        QCOMPARE(prompts.clickForMessage(d, D::SetAddress), QString("地址设置成功"));
         QCOMPARE(d.text(D::Address), QString("7"));
         QVERIFY(device(7));
         d.pick(D::NewBaud, "4800");
-        QCOMPARE(clickForMessage(d, D::SetBaud), QString("波特率设置成功"));
+        QCOMPARE(prompts.clickForMessage(d, D::SetBaud), QString("波特率设置成功"));
         QCOMPARE(d.text(D::Baud), QString("4800"));
         QCOMPARE(device(7)->baud(), 4800);
-        clickAndSettle(d, D::ReadOnce);
+        QVERIFY(d.clickAndSettle(D::ReadOnce));
         QCOMPARE(prompts.messages.size(), 1);
     }
 
@@ -206,9 +193,9 @@ private slots:
         auto p = open();
         PanelDriver d(p.get());
         device()->setClock(QDateTime(QDate(2023, 2, 3), QTime(4, 5, 6)));
-        clickAndSettle(d, D::ReadClock);
+        QVERIFY(d.clickAndSettle(D::ReadClock));
         QVERIFY(d.text(D::Clock).startsWith("2023-02-03 04:05:0"));
-        QCOMPARE(clickForMessage(d, D::SyncTime), QString("同步时间成功"));
+        QCOMPARE(prompts.clickForMessage(d, D::SyncTime), QString("同步时间成功"));
         QVERIFY(qAbs(device()->clock().secsTo(QDateTime::currentDateTime())) <= 2);
         const QByteArray sync = sim->bus.frameLog().last().bytes;
         QCOMPARE(sync.size(), 16);
@@ -222,10 +209,10 @@ private slots:
         auto p = open();
         PanelDriver d(p.get());
         // No question first: the logs go at once.
-        QCOMPARE(clickForMessage(d, D::ClearRecords), QString("成功清除记录"));
+        QCOMPARE(prompts.clickForMessage(d, D::ClearRecords), QString("成功清除记录"));
         QVERIFY(device()->log(SimLog::Records).isEmpty());
         QCOMPARE(device()->log(SimLog::Averages).size(), 4);
-        QCOMPARE(clickForMessage(d, D::ClearAverages), QString("成功清除平均值记录"));
+        QCOMPARE(prompts.clickForMessage(d, D::ClearAverages), QString("成功清除平均值记录"));
         QVERIFY(device()->log(SimLog::Averages).isEmpty());
     }
 
@@ -272,7 +259,7 @@ private slots:
         PanelDriver d(p.get());
         d.type(D::NewAddress, "9");
         d.pick(D::NewBaud, "2400");
-        QCOMPARE(clickForMessage(d, button), message);
+        QCOMPARE(prompts.clickForMessage(d, button), message);
         QVERIFY(waitFor([&] { return d.enabled(button); }, 2000));
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(d.text(D::Address), QString("1"));
@@ -317,7 +304,7 @@ private slots:
             d.find<QComboBox>(D::Port)->setEditText(sim->port() + typed);
         else
             d.type(field, typed);
-        QCOMPARE(clickForMessage(d, button), message);
+        QCOMPARE(prompts.clickForMessage(d, button), message);
         QVERIFY(waitFor([&] { return d.enabled(D::ReadOnce); }, 2000));
         QTest::qWait(50);
         QVERIFY(sim->bus.frameLog().isEmpty());

@@ -44,20 +44,6 @@ class TestKx360Panel : public QObject
         PanelDriver(p.get()).type(Address, "1");
         return p;
     }
-    QString clickForMessage(const PanelDriver &d, int id)
-    {
-        prompts.messages.clear();
-        d.click(id);
-        if (!waitFor([&] { return !prompts.messages.isEmpty(); }, 5000))
-            return QStringLiteral("<no message>");
-        return prompts.last();
-    }
-    // Clicks a read button and waits until the panel is idle again.
-    void clickAndSettle(const PanelDriver &d, int id)
-    {
-        d.click(id);
-        QVERIFY(waitFor([&] { return d.enabled(id); }, 3000));
-    }
 
 private slots:
     void init()
@@ -148,7 +134,7 @@ private slots:
         d.type(D::HumUpper, "90");
         d.type(D::HumLower, "10");
         d.type(D::Rate, "0.4");
-        QCOMPARE(clickForMessage(d, D::WriteAlarm), QString("设置告警参数成功！"));
+        QCOMPARE(prompts.clickForMessage(d, D::WriteAlarm), QString("设置告警参数成功！"));
         d.click(D::PollButton);
         QVERIFY(waitFor([&] { return d.text(D::StateText) == "温升速率超限"; }, 3000));
         QVERIFY(shows(d, D::StateIcon, 146));
@@ -185,18 +171,18 @@ private slots:
         auto p = panel();
         PanelDriver d(p.get());
         d.type(D::TempOffset, "0.53");
-        QCOMPARE(clickForMessage(d, D::WriteTempOffset), QString("设置温度偏移量成功！"));
+        QCOMPARE(prompts.clickForMessage(d, D::WriteTempOffset), QString("设置温度偏移量成功！"));
         QCOMPARE(sim->framesHex(), QStringList{"010700000035741d"});
         QCOMPARE(int(device()->tempOffset()), 53);
         d.type(D::TempOffset, "");
-        clickAndSettle(d, D::ReadTempOffset);
+        QVERIFY(d.clickAndSettle(D::ReadTempOffset));
         QCOMPARE(d.text(D::TempOffset), QString("0.5"));
 
         d.type(D::HumOffset, "-5");
-        QCOMPARE(clickForMessage(d, D::WriteHumOffset), QString("设置湿度偏移量成功！"));
+        QCOMPARE(prompts.clickForMessage(d, D::WriteHumOffset), QString("设置湿度偏移量成功！"));
         QCOMPARE(int(device()->humOffset()), 0xB2);
         device()->setOffsets(53, 0x85);
-        clickAndSettle(d, D::ReadHumOffset);
+        QVERIFY(d.clickAndSettle(D::ReadHumOffset));
         QCOMPARE(d.text(D::HumOffset), QString("0"));
         QVERIFY(prompts.messages.size() == 1);
     }
@@ -210,13 +196,13 @@ private slots:
         d.type(D::Rate, "2.05");
         d.type(D::HumUpper, "100");
         d.type(D::HumLower, "0");
-        QCOMPARE(clickForMessage(d, D::WriteAlarm), QString("设置告警参数成功！"));
+        QCOMPARE(prompts.clickForMessage(d, D::WriteAlarm), QString("设置告警参数成功！"));
         QCOMPARE(sim->framesHex(), QStringList{"010b05460a640014f095"});
         const Kx360Device::Alarm a = device()->alarm();
         QCOMPARE(QList<int>({a.tempUpper, a.tempLower, a.humUpper, a.humLower, a.rate}), QList<int>({70, 10, 100, 0, 20}));
         for (int id : {D::TempUpper, D::TempLower, D::Rate, D::HumUpper, D::HumLower})
             d.type(id, "");
-        clickAndSettle(d, D::ReadAlarm);
+        QVERIFY(d.clickAndSettle(D::ReadAlarm));
         QCOMPARE(d.text(D::TempUpper), QString("70"));
         QCOMPARE(d.text(D::TempLower), QString("10"));
         QCOMPARE(d.text(D::Rate), QString("2.0"));
@@ -229,15 +215,15 @@ private slots:
         auto p = panel();
         PanelDriver d(p.get());
         d.type(NewAddress, "7");
-        QCOMPARE(clickForMessage(d, SetAddress), QString("设置地址成功！"));
+        QCOMPARE(prompts.clickForMessage(d, SetAddress), QString("设置地址成功！"));
         QCOMPARE(d.text(Address), QString("7"));
         QVERIFY(device(7));
         d.pick(NewBaud, "19200");
-        QCOMPARE(clickForMessage(d, SetBaud), QString("设置波特率成功!!!"));
+        QCOMPARE(prompts.clickForMessage(d, SetBaud), QString("设置波特率成功!!!"));
         QCOMPARE(d.text(Baud), QString("19200"));
         QCOMPARE(device(7)->baud(), 19200);
         // The next operation reaches it where it is now.
-        clickAndSettle(d, D::ReadAlarm);
+        QVERIFY(d.clickAndSettle(D::ReadAlarm));
         QCOMPARE(d.text(D::TempUpper), QString("60"));
     }
 
@@ -280,7 +266,7 @@ private slots:
         d.type(D::HumLower, "10");
         d.type(D::Rate, "2");
         d.type(field, typed);
-        QCOMPARE(clickForMessage(d, button), message);
+        QCOMPARE(prompts.clickForMessage(d, button), message);
         QTest::qWait(50);
         QVERIFY(sim->bus.frameLog().isEmpty());
         QCOMPARE(prompts.messages.size(), 1);
@@ -330,7 +316,7 @@ private slots:
         d.type(D::HumUpper, "90");
         d.type(D::HumLower, "10");
         d.type(D::Rate, "1.5");
-        QCOMPARE(clickForMessage(d, button), message);
+        QCOMPARE(prompts.clickForMessage(d, button), message);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(d.text(Address), QString("1"));
         QCOMPARE(d.text(Baud), QString("9600"));
@@ -343,8 +329,8 @@ private slots:
         auto p = panel();
         PanelDriver d(p.get());
         d.typePort(sim->port() + "-gone");
-        QCOMPARE(clickForMessage(d, D::ReadAlarm), QString("没有发现此串口或此串口被占用"));
-        QCOMPARE(clickForMessage(d, D::PollButton), QString("没有发现此串口或此串口被占用!!!"));
+        QCOMPARE(prompts.clickForMessage(d, D::ReadAlarm), QString("没有发现此串口或此串口被占用"));
+        QCOMPARE(prompts.clickForMessage(d, D::PollButton), QString("没有发现此串口或此串口被占用!!!"));
         QCOMPARE(d.text(D::PollButton), QString("开始监测"));
         QVERIFY(d.enabled(D::ReadAlarm));
     }
@@ -370,7 +356,7 @@ private slots:
         QCOMPARE(d.text(Baud), QString("2400"));
         for (int id : kOperations)
             QVERIFY(d.enabled(id));
-        clickAndSettle(d, D::ReadAlarm);
+        QVERIFY(d.clickAndSettle(D::ReadAlarm));
         QCOMPARE(d.text(D::TempUpper), QString("60"));
     }
 

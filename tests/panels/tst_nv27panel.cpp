@@ -62,15 +62,6 @@ class TestNv27Panel : public QObject
 
     Nv27Device *device(int address = 0) { return sim->bus.device<Nv27Device>("nv27", address); }
 
-    // Clicks and waits until the operation's message arrives.
-    QString clickForMessage(const PanelDriver &d, int id, int ms = 8000)
-    {
-        prompts.messages.clear();
-        d.click(id);
-        if (!waitFor([&] { return !prompts.messages.isEmpty(); }, ms))
-            return QStringLiteral("<no message>");
-        return prompts.last();
-    }
     // Clicks an operation that shows no message when it works, and waits until it is done.
     void clickAndWait(const PanelDriver &d, int id)
     {
@@ -208,7 +199,7 @@ private slots:
         d.type(P::RegisterOneChannelId, "7");
         d.type(P::SnChannelId, "7");
         d.type(P::FirstSnId, "28");
-        QCOMPARE(clickForMessage(d, button), message);
+        QCOMPARE(prompts.clickForMessage(d, button), message);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(int(sim->bus.frameLog().size()), frames);
         QVERIFY(d.enabled(button));
@@ -229,7 +220,7 @@ private slots:
         QFETCH(QString, message);
         auto p = openPanel<P>(QStringLiteral("/nonexistent/tty-nv27"));
         PanelDriver d(p.get());
-        QCOMPARE(clickForMessage(d, button), message);
+        QCOMPARE(prompts.clickForMessage(d, button), message);
         QCOMPARE(d.text(P::PollId), QString("连采"));
         for (int id : kOperations)
             QVERIFY(d.enabled(id));
@@ -278,7 +269,7 @@ private slots:
         d.type(field, typed);
         for (int i = 0; i < 8; ++i)
             d.type(P::FirstSnId + i, sn[i]);
-        QCOMPARE(clickForMessage(d, button), message);
+        QCOMPARE(prompts.clickForMessage(d, button), message);
         QTest::qWait(50);
         QVERIFY(sim->bus.frameLog().isEmpty());
         QVERIFY(d.enabled(button));
@@ -289,7 +280,7 @@ private slots:
         auto p = openPanel<P>(sim->port());
         PanelDriver d(p.get());
         d.type(P::ChannelsId, "64");
-        QCOMPARE(clickForMessage(d, P::SetChannelsId), QString("设置成功!!!"));
+        QCOMPARE(prompts.clickForMessage(d, P::SetChannelsId), QString("设置成功!!!"));
         QCOMPARE(sim->framesHex(), QStringList{"143f000001000140ff7e"});
         QCOMPARE(device()->channelCount(), 64);
     }
@@ -323,7 +314,7 @@ private slots:
         device()->setAttachedProbes(probes);
         auto p = openPanel<P>(sim->port());
         PanelDriver d(p.get());
-        QCOMPARE(clickForMessage(d, P::RegisterAllId), message);
+        QCOMPARE(prompts.clickForMessage(d, P::RegisterAllId), message);
         QCOMPARE(sim->framesHex(), QStringList{"143f0000050000ffbb"});
     }
 
@@ -377,7 +368,7 @@ private slots:
         auto p = openPanel<P>(sim->port());
         PanelDriver d(p.get());
         d.type(P::RegisterOneChannelId, channel);
-        QCOMPARE(clickForMessage(d, P::RegisterOneId), message);
+        QCOMPARE(prompts.clickForMessage(d, P::RegisterOneId), message);
         QCOMPARE(d.text(P::RegisterOneChannelId), after);
     }
 
@@ -415,7 +406,7 @@ private slots:
         d.type(P::SnChannelId, channel);
         for (int i = 0; i < 8; ++i)
             d.type(P::FirstSnId + i, probeSn ? nv27::snText(sn.mid(i, 1)) : i == 0 ? "28" : i == 1 ? "12" : "");
-        QCOMPARE(clickForMessage(d, P::RegisterSnId), message);
+        QCOMPARE(prompts.clickForMessage(d, P::RegisterSnId), message);
         const QByteArray frame = sim->bus.frameLog().value(0).bytes;
         QCOMPARE(frame.size(), 18);
         QCOMPARE(frame.mid(7, 9), QByteArray(1, char(channel.toInt()))
@@ -510,7 +501,7 @@ private slots:
         auto p = openPanel<P>(sim->port());
         PanelDriver d(p.get());
         d.type(Period, "20");
-        QCOMPARE(clickForMessage(d, P::PollId), message);
+        QCOMPARE(prompts.clickForMessage(d, P::PollId), message);
         QCOMPARE(d.text(P::PollId), QString("连采"));
         for (int id : kOperations + QList<int>{P::PollId})
             QVERIFY(d.enabled(id));
@@ -602,10 +593,10 @@ private slots:
         QCOMPARE(sim->bus.frameLog().last().baud, 4800);
 
         c.type(C::OffsetId, "-5.0");
-        QCOMPARE(clickForMessage(c, C::SetOffsetId), QString("设置成功!!!"));
+        QCOMPARE(prompts.clickForMessage(c, C::SetOffsetId), QString("设置成功!!!"));
         QCOMPARE(int(dev->calibration(2).offset), 0xB2);
         c.type(C::OffsetId, "0.75");
-        QCOMPARE(clickForMessage(c, C::SetOffsetId), QString("设置成功!!!"));
+        QCOMPARE(prompts.clickForMessage(c, C::SetOffsetId), QString("设置成功!!!"));
         QCOMPARE(int(dev->calibration(2).offset), 0x07);
 
         clickAndWait(c, C::TemperaturesId);
@@ -642,7 +633,7 @@ private slots:
         auto p = openPanel<P>(sim->port());
         PanelDriver c(openPt100(p.get()));
         c.type(C::OffsetId, typed);
-        QCOMPARE(clickForMessage(c, C::SetOffsetId), QString("温度偏移值设置范围为-5.0~+5.0之间,请重新输入!!!"));
+        QCOMPARE(prompts.clickForMessage(c, C::SetOffsetId), QString("温度偏移值设置范围为-5.0~+5.0之间,请重新输入!!!"));
         QTest::qWait(50);
         QVERIFY(sim->bus.frameLog().isEmpty());
     }
@@ -667,7 +658,7 @@ private slots:
         auto p = openPanel<P>(sim->port());
         PanelDriver c(openPt100(p.get()));
         c.type(C::OffsetId, "1.0");
-        QCOMPARE(clickForMessage(c, button), message);
+        QCOMPARE(prompts.clickForMessage(c, button), message);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(c.text(C::ZeroId), QString());
         QVERIFY(c.enabled(button));
@@ -677,7 +668,7 @@ private slots:
     {
         auto p = openPanel<P>(QStringLiteral("/nonexistent/tty-nv27"));
         PanelDriver c(openPt100(p.get()));
-        QCOMPARE(clickForMessage(c, C::TemperaturesId), kNoPort);
+        QCOMPARE(prompts.clickForMessage(c, C::TemperaturesId), kNoPort);
     }
 };
 

@@ -35,15 +35,6 @@ class TestSwitchPanels : public QObject
         PanelDriver(p.get()).typePort(sim->port());
         return p;
     }
-    // Clicks and waits until the operation's message arrives.
-    QString clickForMessage(const PanelDriver &d, int id)
-    {
-        prompts.messages.clear();
-        d.click(id);
-        if (!waitFor([&] { return !prompts.messages.isEmpty(); }, 6000))
-            return QStringLiteral("<no message>");
-        return prompts.last();
-    }
     // True when the lamp shows the picture of that icon.
     static bool shows(const PanelDriver &d, int id, int icon)
     {
@@ -129,7 +120,7 @@ private slots:
         sim->bus.addFault("mz21", 255, {FaultKind(fault)});
         auto p = open<CMz21Dlg>();
         PanelDriver d(p.get());
-        QCOMPARE(clickForMessage(d, button), message);
+        QCOMPARE(prompts.clickForMessage(d, button), message);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(int(sim->bus.frameLog().size()), frames);
         QCOMPARE(d.text(Address), QString("255"));
@@ -141,7 +132,7 @@ private slots:
         auto p = open<CMz21Dlg>();
         PanelDriver d(p.get());
         d.type(NewAddress, "7");
-        QCOMPARE(clickForMessage(d, SetAddress), QString("设置地址成功！"));
+        QCOMPARE(prompts.clickForMessage(d, SetAddress), QString("设置地址成功！"));
         QCOMPARE(sim->framesHex(), (QStringList{"ff056d2c727b61f2", "ff030000000711d6"}));
         QCOMPARE(d.text(Address), QString("7"));
         QVERIFY(sim->bus.device<vlm::sim::Mz21Device>("mz21", 7));
@@ -157,7 +148,7 @@ private slots:
         auto p = open<CMz21Dlg>();
         PanelDriver d(p.get());
         d.pick(NewBaud, "19200");
-        QCOMPARE(clickForMessage(d, SetBaud), QString("设置波特率成功！"));
+        QCOMPARE(prompts.clickForMessage(d, SetBaud), QString("设置波特率成功！"));
         QCOMPARE(sim->framesHex(), (QStringList{"ff056d2c727b61f2", "ff0300014b003724"}));
         QCOMPARE(d.text(Baud), QString("19200"));
         QCOMPARE(sim->bus.device<vlm::sim::Mz21Device>("mz21", 255)->baud(), 19200);
@@ -179,7 +170,7 @@ private slots:
         PanelDriver d(p.get());
         d.type(Address, address);
         d.type(NewAddress, newAddress);
-        QCOMPARE(clickForMessage(d, SetAddress), QString("地址范围为0~255，请重新输入!!!"));
+        QCOMPARE(prompts.clickForMessage(d, SetAddress), QString("地址范围为0~255，请重新输入!!!"));
         QTest::qWait(100);
         QVERIFY(sim->bus.frameLog().isEmpty());
         QCOMPARE(d.text(Address), address);
@@ -271,7 +262,7 @@ private slots:
         auto p = open<CMz44Dlg>();
         PanelDriver d(p.get());
         d.type(Address, address);
-        QCOMPARE(clickForMessage(d, button), message);
+        QCOMPARE(prompts.clickForMessage(d, button), message);
         QTest::qWait(50);
         QCOMPARE(int(sim->bus.frameLog().size()), frames);
         QCOMPARE(d.text(Address), address);
@@ -283,7 +274,7 @@ private slots:
         PanelDriver d(p.get());
         d.type(Address, "10");
         d.type(NewAddress, "26");
-        QCOMPARE(clickForMessage(d, SetAddress), QString("设置新地址成功"));
+        QCOMPARE(prompts.clickForMessage(d, SetAddress), QString("设置新地址成功"));
         QCOMPARE(sim->bus.frameLog().last().bytes, QByteArray("%0A1A400600\r"));
         QCOMPARE(d.text(Address), QString("26"));
 
@@ -291,7 +282,7 @@ private slots:
         d.pick(Baud, "1200");
         d.type(Address, "10");
         d.pick(NewBaud, "115200");
-        QCOMPARE(clickForMessage(d, SetBaud), QString("设置新波特率成功"));
+        QCOMPARE(prompts.clickForMessage(d, SetBaud), QString("设置新波特率成功"));
         const auto last = sim->bus.frameLog().last();
         QCOMPARE(last.bytes, QByteArray("%000A400A00\r"));
         QCOMPARE(last.baud, 9600);
@@ -328,7 +319,7 @@ private slots:
         auto p = open<CMz44Dlg>();
         PanelDriver d(p.get());
         d.type(Address, "300");
-        QCOMPARE(clickForMessage(d, Mz44Poll), QString("地址范围为0~255，请重新输入!!!"));
+        QCOMPARE(prompts.clickForMessage(d, Mz44Poll), QString("地址范围为0~255，请重新输入!!!"));
         QCOMPARE(d.text(Mz44Poll), QString("连采"));
         for (int id : {Mz44ReadOnce, Search, SetAddress, SetBaud, Mz44Poll})
             QVERIFY(d.enabled(id));

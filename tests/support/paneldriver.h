@@ -25,6 +25,13 @@ public:
     QPushButton *button(int id) const { return find<QPushButton>(id); }
 
     void click(int id) const { QTest::mouseClick(button(id), Qt::LeftButton); }
+    // Clicks an operation's button and waits until the button is usable again (the
+    // operation has ended); false when it is not within `ms`.
+    bool clickAndSettle(int id, int ms = 3000) const
+    {
+        click(id);
+        return QTest::qWaitFor([&] { return enabled(id); }, ms);
+    }
     void type(int id, const QString &text) const
     {
         QLineEdit *e = find<QLineEdit>(id);

@@ -1,5 +1,7 @@
 #pragma once
 #include "app/prompt.h"
+#include "support/paneldriver.h"
+#include "support/simfixture.h"
 
 #include <QStringList>
 
@@ -18,6 +20,16 @@ public:
         return confirmAnswer;
     }
     std::optional<QString> password(QWidget *) override { return passwordAnswer; }
+
+    // Clicks and waits until the operation's message arrives; "<no message>" when none does.
+    QString clickForMessage(const PanelDriver &d, int id, int ms = 8000)
+    {
+        messages.clear();
+        d.click(id);
+        if (!waitFor([&] { return !messages.isEmpty(); }, ms))
+            return QStringLiteral("<no message>");
+        return last();
+    }
 
     QString last() const { return messages.isEmpty() ? QString() : messages.last(); }
     QString take()
