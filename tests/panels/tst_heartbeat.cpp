@@ -43,9 +43,10 @@ private slots:
         QTest::qWait(1600);
         beat.stop();
         d.click(CKx310Dlg::PlainButtonId);
-        // A thread that waited for the device would show gaps of 500 ms.
+        // A thread that waited for the device would show gaps of 500 ms; this machine's
+        // scheduler alone has shown gaps of up to 175 ms, so the bound sits between.
         QVERIFY2(d.text(1008).toInt() >= 2, qPrintable(d.text(1008)));
-        QVERIFY2(worst < 150, qPrintable(QString("longest gap %1 ms").arg(worst)));
+        QVERIFY2(worst < 300, qPrintable(QString("longest gap %1 ms").arg(worst)));
         QVERIFY(prompts.messages.isEmpty());
     }
 };
