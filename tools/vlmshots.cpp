@@ -174,6 +174,35 @@ int main(int argc, char *argv[])
             ok = false;
         }
 
+        // The VR90: its log coming down, a row a second, with the progress beside it.
+        if (QDialog *vr90 = openPanel(main, 32778)) {
+            control<QLineEdit>(vr90, 1054)->setText(QStringLiteral("6"));
+            control<QPushButton>(vr90, 1339)->click();
+            pause(4500);
+            ok &= save(vr90, out, QStringLiteral("vr90.png"));
+            control<QPushButton>(vr90, 1339)->click();
+            vr90->close();
+        } else {
+            ok = false;
+        }
+
+        // The EM20 where the demo keeps it: its counters and version read, then polling.
+        if (QDialog *em20 = openPanel(main, 32783)) {
+            control<QLineEdit>(em20, 1003)->setText(QStringLiteral("9"));
+            control<QComboBox>(em20, 1001)->setCurrentText(QStringLiteral("4800"));
+            for (int button : {1037, 1039}) {
+                control<QPushButton>(em20, button)->click();
+                pause(400);
+            }
+            control<QPushButton>(em20, 1040)->click();
+            pause(2500);
+            ok &= save(em20, out, QStringLiteral("em20.png"));
+            control<QPushButton>(em20, 1040)->click();
+            em20->close();
+        } else {
+            ok = false;
+        }
+
         // Two panels on the one demo line at once, side by side over the main window:
         // the KX310 polls while the MZ21 searches.
         QDialog *kx = openPanel(main, 32771);

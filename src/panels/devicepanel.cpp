@@ -103,6 +103,8 @@ QPushButton *DevicePanel::makeButton(int id, const QString &caption)
     auto *b = new QPushButton(caption, this);
     b->setObjectName(idText(id));
     b->setAutoDefault(false);  // Enter in a field must not press a button or close the panel
+    // A crowded row must not squeeze a caption until it is cut.
+    b->setMinimumWidth(b->sizeHint().width());
     return b;
 }
 

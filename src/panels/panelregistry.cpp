@@ -1,5 +1,7 @@
 #include "app/panelentries.h"
 
+#include "panels/meters/em20dlg.h"
+#include "panels/aircon/vr90dlg.h"
 #include "panels/switch/switchpanel.h"
 #include "panels/temperature/kx310dlg.h"
 #include "panels/temperature/kx315dlg.h"
@@ -31,13 +33,13 @@ const QList<PanelEntry> &panelEntries()
             {temp, tr("【KX315】"), 32794, make<CKx315Dlg>()},
             {sw, tr("【MZ21】"), 32776, make<CMz21Dlg>()},
             {sw, tr("【MZ44】"), 32777, make<CMz44Dlg>()},
-            {ac, tr("【VR90】"), 32778, {}},
+            {ac, tr("【VR90】"), 32778, make<CVr90Dlg>()},
             {ac, tr("【VR40】"), 32796, {}},
             {ac, tr("【VR40NX】"), 32781, {}},
             {ac, tr("【VR40N】"), 32780, {}},
             {bat, tr("【PX12】"), 32782, {}},
             {bat, tr("【PX30】"), 32795, {}},
-            {meter, tr("【EM20】"), 32783, {}},
+            {meter, tr("【EM20】"), 32783, make<CEm20Dlg>()},
             {meter, tr("【EM45/EM45B】"), 32784, {}},
             {meter, tr("【EM60】"), 32790, {}},
             {meter, tr("【EM72】"), 32791, {}},

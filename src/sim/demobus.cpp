@@ -24,6 +24,10 @@ std::unique_ptr<SimBus> startDemoBus(const QString &linkPath)
     }
     // The collector has no search: it answers its panel's defaults.
     bus->addDevice(QStringLiteral("nv27"), 0, 9600);
+    // The VR90 panel has no search either: address 0 at 9600, with about twenty log entries.
+    bus->addDevice(QStringLiteral("vr90"), 0, 9600);
+    // The EM20 has to be searched for: away from its panel's address 1 at 9600.
+    bus->addDevice(QStringLiteral("em20"), 9, 4800);
     if (!bus->start(linkPath))
         return nullptr;
     return bus;

@@ -1,10 +1,12 @@
 #pragma once
+#include "sim/em20sim.h"
 #include "sim/kx310sim.h"
 #include "sim/kx315sim.h"
 #include "sim/kx360sim.h"
 #include "sim/mz21sim.h"
 #include "sim/mz44sim.h"
 #include "sim/nv27sim.h"
+#include "sim/vr90sim.h"
 #include "sim/simdevice.h"
 #include "sim/wiretime.h"
 

@@ -1,12 +1,14 @@
 #include "sim/simdevice.h"
 
 #include "link/checks.h"
+#include "sim/em20sim.h"
 #include "sim/kx310sim.h"
 #include "sim/kx315sim.h"
 #include "sim/kx360sim.h"
 #include "sim/mz21sim.h"
 #include "sim/mz44sim.h"
 #include "sim/nv27sim.h"
+#include "sim/vr90sim.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,7 +177,7 @@ double SimDevice::secondsAlive() const
 QStringList knownModels()
 {
     return {QStringLiteral("kx310"), QStringLiteral("kx310v63"), QStringLiteral("kx360"), QStringLiteral("kx315"),
-            QStringLiteral("mz21"), QStringLiteral("mz44"), QStringLiteral("nv27")};
+            QStringLiteral("mz21"), QStringLiteral("mz44"), QStringLiteral("nv27"), QStringLiteral("vr90"), QStringLiteral("em20")};
 }
 
 std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int baud)
@@ -195,6 +197,10 @@ std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int b
         return std::make_unique<Mz44Device>(address, baud);
     if (m == QLatin1String("nv27"))
         return std::make_unique<Nv27Device>(address, baud);
+    if (m == QLatin1String("em20"))
+        return std::make_unique<Em20Device>(address, baud);
+    if (m == QLatin1String("vr90"))
+        return std::make_unique<Vr90Device>(address, baud);
     return nullptr;
 }
 

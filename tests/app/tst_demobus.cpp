@@ -1,11 +1,13 @@
 // The demo bus serves every panel that exists: the sensors at their panels' defaults,
 // the switch collectors where a search has to find them.
+#include "devices/em20.h"
 #include "devices/kx310.h"
 #include "devices/kx315.h"
 #include "devices/kx360.h"
 #include "devices/mz21.h"
 #include "devices/mz44.h"
 #include "devices/nv27.h"
+#include "devices/vr90.h"
 #include "link/comport.h"
 #include "sim/demobus.h"
 
@@ -38,7 +40,11 @@ private slots:
             QVERIFY2(kx315::read(*p, 1).ok(), "KX315 at 1, 9600");
             QVERIFY(kx315::readLogCount(*p, 1, kx315::Log::Records).value("count").toInt() > 0);
             QVERIFY(kx315::readLogCount(*p, 1, kx315::Log::Averages).value("count").toInt() > 0);
+            // The VR90 at its panel's defaults, with about twenty log entries.
+            QVERIFY2(vr90::resetAlarms(*p, 0).ok(), "VR90 at 0, 9600");
+            QCOMPARE(vr90::readLogEntry(*p, 0, 19).rows.value(0).value(2).second, QString("空调2"));
             QVERIFY(!kx360::probe(*p, 0));
+            QVERIFY(!em20::probe(*p, 1));
             // Not where the switch panels look first.
             QVERIFY(!mz21::probe(*p, 255));
             QVERIFY(!mz44::probe(*p, 0));
@@ -47,6 +53,8 @@ private slots:
             auto p = OpenComPort(port, 4800);
             QVERIFY(p);
             QVERIFY(mz21::probe(*p, 7));
+            // The EM20 is for the search to find, away from its panel's address 1 at 9600.
+            QVERIFY(em20::probe(*p, 9));
         }
         {
             auto p = OpenComPort(port, 19200);

@@ -265,7 +265,11 @@ private slots:
                               "model=kx315 name=KX315 baud=9600 address=1 verbs=read,set-address,set-baud,read-clock,"
                               "sync-time,clear-records,clear-averages,read-records,read-averages",
                               "model=mz21 name=MZ21 baud=9600 address=255 verbs=read,set-address,set-baud,search",
-                              "model=mz44 name=MZ44 baud=9600 address=0 verbs=read,set-address,set-baud,search"}));
+                              "model=mz44 name=MZ44 baud=9600 address=0 verbs=read,set-address,set-baud,search",
+                              "model=vr90 name=VR90 baud=9600 address=0 verbs=set-upper,set-lower,clear-runtime,"
+                              "set-changeover,set-mode,set-control,set-location,fan,reset-alarms,read-log",
+                              "model=em20 name=EM20 baud=9600 address=1 verbs=read,read-settings,version,set-address,"
+                              "set-baud,set-ct,clear-energy,clear-cycles,lock,unlock,calibrate,search"}));
 
         const CtlRun j = runCtl({"--json", "models"});
         QVERIFY2(j.exitCode == 0, qPrintable(describe(j)));
@@ -273,7 +277,7 @@ private slots:
         const QJsonObject o = jsonLine(j.outLines().first());
         QCOMPARE(o.value("status").toString(), QStringLiteral("ok"));
         const QJsonArray rows = o.value("rows").toArray();
-        QCOMPARE(rows.size(), 7);
+        QCOMPARE(rows.size(), r.outLines().size());
         QCOMPARE(compact(rows.at(5).toObject()),
                  QStringLiteral(R"({"address":"255","baud":"9600","model":"mz21","name":"MZ21",)"
                                 R"("verbs":"read,set-address,set-baud,search"})"));
@@ -1113,6 +1117,87 @@ private slots:
             QCOMPARE(sim->bus.waitForFrames(1, 100), 0);
         else if (!frames.isEmpty())
             QCOMPARE(sim->framesHex(), frames);
+    }
+
+    // The VR90's verbs: each frame as it goes out, the controller's status, refusals
+    // before the port opens (exit 2, nothing sent) and the log as rows.
+    void vr90_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("frames");
+        const QString plain = QStringLiteral("vr90:0:9600"), no;
+        QTest::newRow("set-upper current 5") << plain << no << "vr90 set-upper 4 5" << 0 << "设置成功!!!"
+                                             << QStringList{"142f00000100020432ff97"};
+        QTest::newRow("set-upper current 26") << plain << no << "vr90 set-upper 4 26" << 2
+                                              << "空调电流设置值范围为0~25，请重新输入!!!" << QStringList{};
+        QTest::newRow("set-lower 9") << plain << no << "vr90 set-lower 9 3" << 2 << "该项没有下限,只有上限!!!"
+                                     << QStringList{};
+        QTest::newRow("clear-runtime fan") << plain << no << "vr90 clear-runtime 2" << 0 << "清0成功!!!"
+                                           << QStringList{"142f000003000102ffca"};
+        QTest::newRow("set-changeover 100") << plain << no << "vr90 set-changeover 100" << 2
+                                            << "set-changeover must be 1..99" << QStringList{};
+        QTest::newRow("set-mode 2 AUTO 29") << plain << no << "vr90 set-mode 2 AUTO 29" << 0 << "设置成功!!!"
+                                            << QStringList{"142f000008000202d0fef4"};
+        QTest::newRow("set-control") << plain << no << "vr90 set-control 2 3 1" << 0 << "设置成功!!!"
+                                     << QStringList{"142f0000090003020301ffbe"};
+        QTest::newRow("set-location 1") << plain << no << "vr90 set-location 1" << 0 << "设置成功!!!"
+                                        << QStringList{"142f00000a000101ffc4"};
+        QTest::newRow("fan 3") << plain << no << "vr90 fan 3" << 0 << "控制成功!!!" << QStringList{"142f00000b000104ffc0"};
+        QTest::newRow("fan off, refused") << "vr90:0:9600:refuse" << no << "vr90 fan off" << 1 << "控制失败!!!"
+                                          << QStringList{"142f00000b000100ffc4"};
+        QTest::newRow("reset-alarms, wrong check") << plain << "vr90:0:wrongcheck" << "vr90 reset-alarms" << 1 << "检验错!"
+                                                   << QStringList{"142f000021000100ffae"};
+        QTest::newRow("read-log past 255") << plain << no << "vr90 read-log 250 7" << 2
+                                           << "日志编号加日志数量不能超过256，请重新输入!!!" << QStringList{};
+    }
+    void vr90()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, fault);
+        QFETCH(QString, line);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QFETCH(QStringList, frames);
+
+        auto sim = emptyBus();
+        QString error;
+        QVERIFY2(sim->ok() && addDevices(sim->bus, {device}, &error), qPrintable(error));
+        if (!fault.isEmpty())
+            QVERIFY2(addFaultSpec(sim->bus, fault, &error), qPrintable(error));
+        const CtlRun r = runCtl(QStringList{"--json", "--port", sim->port()} + words(line));
+        QVERIFY2(r.finished && r.exitCode == exitCode, qPrintable(describe(r)));
+        const QJsonObject o = jsonLine(r.outLines().value(0));
+        QCOMPARE(o.value("message").toString(), message);
+        if (exitCode == 2)
+            QCOMPARE(sim->bus.waitForFrames(1, 100), 0);
+        else
+            QCOMPARE(sim->framesHex(), frames);
+    }
+
+    void vr90ReadLog()
+    {
+        auto sim = emptyBus();
+        QString error;
+        QVERIFY2(sim->ok() && addDevices(sim->bus, {"vr90:0:9600:log=19"}, &error), qPrintable(error));
+        const CtlRun r = runCtl({"--json", "--port", sim->port(), "vr90", "read-log", "18", "2"});
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(describe(r)));
+        const QJsonObject o = jsonLine(r.outLines().value(0));
+        QCOMPARE(o.value("status").toString(), QStringLiteral("ok"));
+        const QJsonArray rows = o.value("rows").toArray();
+        QCOMPARE(rows.size(), 2);
+        const QJsonObject first = rows.at(0).toObject();
+        QCOMPARE(first.value("number").toString(), QStringLiteral("18"));
+        QCOMPARE(first.value("on").toString(), QStringLiteral("2026-3-3 11:6:6"));
+        QCOMPARE(first.value("device").toString(), QStringLiteral("空调1"));
+        QCOMPARE(first.value("off").toString(), QStringLiteral("2026-3-3 12:45:18"));
+        // Entry 19 lies beyond a log of 19: no device.
+        QCOMPARE(rows.at(1).toObject().value("device").toString(), QString());
+        QCOMPARE(o.value("values").toObject().value("good").toString(), QStringLiteral("2"));
+        QCOMPARE(sim->framesHex(), (QStringList{"142f000030000112ff8d", "142f000030000113ff8c"}));
     }
 
     // The KX360's and KX315's verbs as a script sees them: exit code, message, the whole
