@@ -1,5 +1,6 @@
 // vlmsim: simulated devices on a pseudo-terminal, for training and for scripts.
 #include "sim/simbus.h"
+#include "version.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +17,7 @@ namespace {
 
 const char kUsage[] =
     "usage: vlmsim DEVICE... [--link PATH] [--timing wire|fast] [--fault FAULT]... [--log FILE]\n"
+    "       vlmsim --help | --version\n"
     "  DEVICE    MODEL:ADDRESS:BAUD[:OPTION]..., e.g. kx310:1:9600 or mz44:12:19200:config\n"
     "            models: kx310, kx310v63, kx360, kx315, mz21, mz44, nv27, vr90, em20; options:\n"
 "              kx360 state=N    the alarm state byte forced to N (default: from its limits)\n"
@@ -90,6 +92,10 @@ int main(int argc, char **argv)
         };
         if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == QLatin1String("--version")) {
+            std::fputs("vlmsim " VLM_VERSION "\n", stdout);
             return 0;
         }
         if (arg == QLatin1String("--link")) {

@@ -1,6 +1,7 @@
 // The window program. `--demo` starts it on an embedded simulated bus with one device of
 // each model that has a panel, offered first in every port list.
 #include "app/testapp.h"
+#include "version.h"
 #include "link/line.h"
 #include "link/portlist.h"
 #include "sim/demobus.h"
@@ -8,14 +9,44 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+
+namespace {
+
+const char kHelp[] =
+    "usage: vlmtool [--demo]\n"
+    "\n"
+    "The VLM test utility: find, read, configure and calibrate field devices on an RS-485 or\n"
+    "RS-232 line. Open a device model's panel from the main window's menu.\n"
+    "\n"
+    "  --demo     run on an embedded simulated bus with one device of each model; every\n"
+    "             panel's port list offers it first\n"
+    "  --help     this text\n"
+    "  --version  the program's version\n"
+    "\n"
+    "Serial ports need the user in the dialout group. vlmctl runs the same device\n"
+    "operations from a shell; vlmsim simulates the devices on a pseudo-terminal.\n";
+
+}  // namespace
 
 int main(int argc, char *argv[])
 {
+    // Answered before any window system is touched, so they work over ssh too.
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--version") || !std::strcmp(argv[i], "-v")) {
+            std::fputs("vlmtool " VLM_VERSION "\n", stdout);
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+    }
+
     QApplication a(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(VLM_VERSION));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("VLM test utility"));
-    parser.addHelpOption();
     QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Run on an embedded simulated bus."));
     parser.addOption(demo);
     parser.process(a);

@@ -209,13 +209,15 @@ QImage mainPicture()
     return img;
 }
 
-QImage appIcon()
+// Drawn on a 128-unit canvas scaled to the size asked, so every icon size stays sharp.
+QImage appIcon(int size = 128)
 {
-    QImage img(128, 128, QImage::Format_ARGB32_Premultiplied);
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(size / 128.0, size / 128.0);
 
     QRectF r(4, 4, 120, 120);
     QLinearGradient g(r.topLeft(), r.bottomRight());
@@ -425,6 +427,12 @@ int main(int argc, char **argv)
     res.mkpath(QStringLiteral("icons"));
     bool ok = save(mainPicture(), res.filePath(QStringLiteral("main.png")));
     ok = save(appIcon(), res.filePath(QStringLiteral("app.png"))) && ok;
+    // The desktop entry's icon in the usual theme sizes.
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString dir = QStringLiteral("hicolor/%1x%1/apps").arg(size);
+        res.mkpath(dir);
+        ok = save(appIcon(size), res.filePath(dir + QStringLiteral("/vlm-tool.png"))) && ok;
+    }
     ok = save(lamp(QColor(), false), res.filePath(QStringLiteral("icons/lamp_150.png"))) && ok;
     ok = save(lamp(QColor(225, 30, 25), true), res.filePath(QStringLiteral("icons/lamp_151.png"))) && ok;
     ok = save(lamp(QColor(30, 200, 50), true), res.filePath(QStringLiteral("icons/lamp_156.png"))) && ok;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vlm {
 
@@ -15,15 +16,15 @@ public:
     {
         QMessageBox box(QMessageBox::NoIcon, QCoreApplication::translate("Prompt", "VLM综合测试软件"), text,
                         QMessageBox::Ok, parent);
-        box.setButtonText(QMessageBox::Ok, QCoreApplication::translate("Prompt", "确定"));
+        box.button(QMessageBox::Ok)->setText(QCoreApplication::translate("Prompt", "确定"));
         box.exec();
     }
     bool confirm(QWidget *parent, const QString &text) override
     {
         QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("Prompt", "警告"), text,
                         QMessageBox::Ok | QMessageBox::Cancel, parent);
-        box.setButtonText(QMessageBox::Ok, QCoreApplication::translate("Prompt", "确定"));
-        box.setButtonText(QMessageBox::Cancel, QCoreApplication::translate("Prompt", "取消"));
+        box.button(QMessageBox::Ok)->setText(QCoreApplication::translate("Prompt", "确定"));
+        box.button(QMessageBox::Cancel)->setText(QCoreApplication::translate("Prompt", "取消"));
         return box.exec() == QMessageBox::Ok;
     }
     std::optional<QString> password(QWidget *parent) override

@@ -4,6 +4,7 @@
 #include "link/comport.h"
 #include "link/paramsearch.h"
 #include "link/portlist.h"
+#include "version.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -245,6 +246,7 @@ struct Command
     bool trace = false;
     bool help = false;
     bool watch = false;
+    bool version = false;
     std::optional<QString> port, baud, addr, period, rates;
     QStringList words;               // model, verb, arguments
     QMap<QString, QString> options;  // the verbs' own options; a flag holds an empty text
@@ -292,6 +294,8 @@ Command parse(const QStringList &args)
             c.help = true;
         else if (a == QLatin1String("--watch"))
             c.watch = true;
+        else if (a == QLatin1String("--version"))
+            c.version = true;
         else if (a == QLatin1String("--port"))
             value(c.port, needs(a, portSpec));
         else if (a == QLatin1String("--baud"))
@@ -626,7 +630,7 @@ QString generalHelp()
     QStringList out;
     out << QStringLiteral(
         "usage: vlmctl [--json] [--trace] --port P [--baud B] [--addr A] MODEL VERB [ARGS] [VERB OPTIONS]\n"
-        "       vlmctl ports | models | --help | MODEL --help\n"
+        "       vlmctl ports | models | --help | --version | MODEL --help\n"
         "\n"
         "Runs one device operation of a panel on a serial line and prints its result.\n"
         "\n"
@@ -677,6 +681,10 @@ int run(const QStringList &args)
     const Command c = parse(args);
     if (c.help)
         return help(c);
+    if (c.version) {
+        line(stdout, QStringLiteral("vlmctl " VLM_VERSION));
+        return Good;
+    }
     const Output o{c.json, c.trace};
     if (!c.error.isEmpty())
         return refuse(o, c.error);

@@ -1,6 +1,7 @@
 // The vlmctl program run as a script would run it: the real binary, its exit code and
 // its output, against simulated devices on a real pseudo-terminal.
 #include "link/comport.h"
+#include "version.h"
 #include "support/simfixture.h"
 
 #include <QCoreApplication>
@@ -185,7 +186,7 @@ private slots:
 
         const QStringList general{
             "usage: vlmctl [--json] [--trace] --port P [--baud B] [--addr A] MODEL VERB [ARGS] [VERB OPTIONS]",
-            "vlmctl ports | models | --help | MODEL --help",
+            "vlmctl ports | models | --help | --version | MODEL --help",
             "kx310 KX310 read",
             "kx310v63 KX310(V63.1) read",
             "mz21 MZ21 read, set-address, set-baud, search",
@@ -223,6 +224,7 @@ private slots:
         QTest::newRow("kx310v63 --help") << "kx310v63 --help"
                                          << QStringList{"--addr A: 0..255 (default 0)",
                                                         "values: temperature, humidity, dewpoint"};
+        QTest::newRow("--version") << "--version" << QStringList{"vlmctl " VLM_VERSION};
     }
 
     void help()
