@@ -1,8 +1,10 @@
 // vlmsim: simulated devices on a pseudo-terminal, for training and for scripts.
 #include "sim/simbus.h"
+#include "sim/tcpbridge.h"
 #include "version.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +18,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: vlmsim DEVICE... [--link PATH] [--timing wire|fast] [--fault FAULT]... [--log FILE]\n"
+    "usage: vlmsim DEVICE... [--link PATH] [--tcp N] [--timing wire|fast] [--fault FAULT]... [--log FILE]\n"
     "       vlmsim --help | --version\n"
     "  DEVICE    MODEL:ADDRESS:BAUD[:OPTION]..., e.g. kx310:1:9600 or mz44:12:19200:config\n"
     "            models: kx310, kx310v63, kx360, kx315, mz21, mz44, nv27, vr90, em20; options:\n"
@@ -38,6 +40,8 @@ const char kUsage[] =
 "              em20 locked      starts locked: takes no settings until unlocked\n"
 "              em20 caldelay=MS time a calibration takes before the meter answers, 0..60000 (default 0)\n"
     "  --link    make PATH a symbolic link to the pseudo-terminal\n"
+    "  --tcp N   also serve the line on TCP port N (0: any free port), as a serial device server\n"
+    "            set to the first device's rate would; prints TCP tcp://127.0.0.1:N\n"
     "  --timing  fast (default): answer at once; wire: a reply starts after the request's line time and\n"
     "            3.5 characters of silence (1.75 ms above 19200 baud), and takes its own line time;\n"
     "            10 bits a character\n"
@@ -76,10 +80,13 @@ int usageError(const QString &why)
 
 int main(int argc, char **argv)
 {
+    // The TCP server's thread needs an application object for its event loop.
+    QCoreApplication app(argc, argv);
     QStringList deviceSpecs;
     QStringList faultSpecs;
     QString linkPath;
     QString logPath;
+    int tcpPort = -1;
     vlm::sim::Timing timing = vlm::sim::Timing::Fast;
 
     for (int i = 1; i < argc; ++i) {
@@ -101,6 +108,13 @@ int main(int argc, char **argv)
         if (arg == QLatin1String("--link")) {
             if (!value(&linkPath) || linkPath.isEmpty())
                 return usageError(QStringLiteral("--link needs a path"));
+        } else if (arg == QLatin1String("--tcp")) {
+            QString text;
+            bool ok = false;
+            if (value(&text))
+                tcpPort = text.toInt(&ok);
+            if (!ok || tcpPort < 0 || tcpPort > 65535)
+                return usageError(QStringLiteral("--tcp needs a port number 0..65535"));
         } else if (arg == QLatin1String("--log")) {
             if (!value(&logPath) || logPath.isEmpty())
                 return usageError(QStringLiteral("--log needs a file"));
@@ -177,6 +191,18 @@ int main(int argc, char **argv)
     }
 
     std::printf("PORT %s\n", bus.portPath().toLocal8Bit().constData());
+    vlm::sim::TcpBridge bridge;
+    if (tcpPort >= 0) {
+        if (!bridge.start(bus.slavePath(), bus.devices().value(0)->baud(), quint16(tcpPort), QHostAddress::Any)) {
+            std::fprintf(stderr, "vlmsim: cannot listen on TCP port %d\n", tcpPort);
+            bus.stop();
+            bus.removeLink();
+            if (logFile)
+                std::fclose(logFile);
+            return 1;
+        }
+        std::printf("TCP tcp://127.0.0.1:%d\n", int(bridge.port()));
+    }
     std::fflush(stdout);
     for (vlm::sim::SimDevice *dev : bus.devices()) {
         auto *mz44 = dynamic_cast<vlm::sim::Mz44Device *>(dev);
@@ -191,6 +217,7 @@ int main(int argc, char **argv)
     while (sigwait(&stopSignals, &sig) != 0) {
     }
 
+    bridge.stop();
     bus.stop();
     bus.removeLink();
     bus.setFrameObserver({});

@@ -396,6 +396,8 @@ QString prepare(const Command &c, const ModelEntry &m, const VerbSpec &v, Prepar
         for (int r : offered)
             if (asked.contains(r))
                 p->rates << r;
+        if (p->rates.size() > 1 && isTcpPortName(p->port))
+            return QStringLiteral("a tcp:// line has its rate set on the device server: search one rate (--rates B)");
     }
 
     for (auto it = c.options.cbegin(); it != c.options.cend(); ++it) {

@@ -5,14 +5,34 @@
 #include <QMutex>
 #include <QSerialPort>
 #include <QSet>
+#include <QTcpSocket>
+#include <QUrl>
 
 #include <chrono>
 #include <thread>
 
 namespace vlm {
 
+bool isTcpPortName(const QString &name, QString *host, quint16 *port)
+{
+    const QString t = name.trimmed();
+    if (!t.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
+        return false;
+    const QUrl url(t);
+    const int p = url.port(-1);
+    const bool ok = url.isValid() && !url.host().isEmpty() && p > 0 && p < 65536
+        && (url.path().isEmpty() || url.path() == QLatin1String("/"));
+    if (host)
+        *host = ok ? url.host() : QString();
+    if (port)
+        *port = ok ? quint16(p) : 0;
+    return true;
+}
+
 QString canonicalPortName(const QString &name)
 {
+    if (isTcpPortName(name))
+        return name.trimmed().toLower();
     const QString target = QFileInfo(name).canonicalFilePath();
     return target.isEmpty() ? name : target;
 }
@@ -50,6 +70,21 @@ std::unique_ptr<ComPort> openPort(const QString &name, int baud)
     const QString key = canonicalPortName(name);
     if (!claim(key))
         return nullptr;
+    QString host;
+    quint16 tcpPort = 0;
+    if (isTcpPortName(name, &host, &tcpPort)) {
+        // A device server that does not answer costs this wait on the line's own thread.
+        constexpr int kConnectMs = 2000;
+        auto socket = std::make_unique<QTcpSocket>();
+        if (!host.isEmpty())
+            socket->connectToHost(host, tcpPort);
+        if (host.isEmpty() || !socket->waitForConnected(kConnectMs)) {
+            release(key);
+            return nullptr;
+        }
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        return std::unique_ptr<ComPort>(new ComPort(std::move(socket), key, name, baud));
+    }
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(name);
     if (!serial->open(QIODevice::ReadWrite)) {
@@ -78,14 +113,21 @@ static qint64 nowNs()
         .count();
 }
 
-ComPort::ComPort(std::unique_ptr<QSerialPort> port, QString name, QString displayName, int baud)
-    : m_port(std::move(port)), m_name(std::move(name)), m_displayName(std::move(displayName)), m_baud(baud)
+ComPort::ComPort(std::unique_ptr<QIODevice> port, QString name, QString displayName, int baud)
+    : m_port(std::move(port)), m_serial(qobject_cast<QSerialPort *>(m_port.get())),
+      m_socket(qobject_cast<QTcpSocket *>(m_port.get())), m_name(std::move(name)),
+      m_displayName(std::move(displayName)), m_baud(baud)
 {
     touch();
+    if (m_socket) {
+        QObject::connect(m_socket, &QAbstractSocket::disconnected, m_socket, [this] { checkError(); },
+                         Qt::QueuedConnection);
+        return;
+    }
     // Between exchanges the port's read notifier keeps firing on a vanished device and
     // spins the thread; close on the first such report, queued so that Qt is out of its
     // own handling first.
-    QObject::connect(m_port.get(), &QSerialPort::errorOccurred, m_port.get(), [this](QSerialPort::SerialPortError e) {
+    QObject::connect(m_serial, &QSerialPort::errorOccurred, m_serial, [this](QSerialPort::SerialPortError e) {
         if (e != QSerialPort::NoError)
             checkError();
     }, Qt::QueuedConnection);
@@ -134,27 +176,45 @@ ComPort::~ComPort()
     release(m_name);
 }
 
-bool ComPort::isUsable() const { return !m_lost && m_port->isOpen(); }
+bool ComPort::isUsable() const
+{
+    return !m_lost && m_port->isOpen() && (!m_socket || m_socket->state() == QAbstractSocket::ConnectedState);
+}
 
 bool ComPort::checkError()
 {
-    const auto err = m_port->error();
+    if (m_socket) {
+        // A dropped connection is an unplugged adapter; time-outs are not errors.
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            m_lost = true;
+            m_socket->abort();
+            return false;
+        }
+        return true;
+    }
+    const auto err = m_serial->error();
     if (err == QSerialPort::ResourceError || err == QSerialPort::ReadError
         || err == QSerialPort::WriteError || err == QSerialPort::PermissionError
         || err == QSerialPort::DeviceNotFoundError) {
         // Qt reports a vanished device again and again; close on the first report.
         m_lost = true;
-        m_port->close();
+        m_serial->close();
         return false;
     }
     if (err != QSerialPort::NoError)
-        m_port->clearError();
+        m_serial->clearError();
     return true;
 }
 
 bool ComPort::setBaud(int baud)
 {
-    if (!isUsable() || !m_port->setBaudRate(baud)) {
+    if (m_socket) {
+        // The device server sets the line's rate; the rate here only times the exchange.
+        m_baud = baud;
+        purge();
+        return isUsable();
+    }
+    if (!isUsable() || !m_serial->setBaudRate(baud)) {
         checkError();
         return false;
     }
@@ -167,7 +227,11 @@ void ComPort::purge()
 {
     if (!isUsable())
         return;
-    m_port->clear(QSerialPort::AllDirections);
+    if (m_serial) {
+        m_serial->clear(QSerialPort::AllDirections);
+    } else {
+        m_socket->waitForReadyRead(0);  // what the kernel holds reaches Qt's buffer only through a wait
+    }
     m_port->readAll();  // drop what Qt buffered before the driver queue was cleared
     checkError();
 }

@@ -3,12 +3,15 @@
 #include <QString>
 #include <memory>
 
+class QIODevice;
 class QSerialPort;
+class QTcpSocket;
 
 namespace vlm {
 
 // One open serial port, used only on the thread that opened it (a panel's link worker
-// or the command line). Configured 8N1, DTR off, purged on open.
+// or the command line). Configured 8N1, DTR off, purged on open. A name tcp://HOST:PORT
+// is a line behind a serial device server: raw bytes over TCP, its rate set on the server.
 class ComPort
 {
 public:
@@ -22,6 +25,7 @@ public:
     // False once the device has gone (adapter unplugged, simulator ended): the port
     // was closed on the first such error and every later call fails at once.
     bool isUsable() const;
+    bool isTcp() const { return m_socket != nullptr; }
 
     // Changes the line speed of the open port and purges it; false when refused.
     bool setBaud(int baud);
@@ -46,10 +50,12 @@ public:
 
 private:
     friend std::unique_ptr<ComPort> openPort(const QString &, int);
-    ComPort(std::unique_ptr<QSerialPort> port, QString name, QString displayName, int baud);
+    ComPort(std::unique_ptr<QIODevice> port, QString name, QString displayName, int baud);
     bool checkError();
     void touch();
-    std::unique_ptr<QSerialPort> m_port;
+    std::unique_ptr<QIODevice> m_port;
+    QSerialPort *m_serial = nullptr;  // m_port as a serial port, or
+    QTcpSocket *m_socket = nullptr;   // m_port as a socket
     QString m_name;
     QString m_displayName;
     int m_baud = 0;
@@ -58,6 +64,9 @@ private:
 };
 
 std::unique_ptr<ComPort> openPort(const QString &name, int baud);
+
+// True for a tcp://HOST:PORT name; host and port are filled when it is well formed.
+bool isTcpPortName(const QString &name, QString *host = nullptr, quint16 *port = nullptr);
 
 // The canonical path of a port name (a link to a pseudo-terminal and the terminal are one
 // port); the name itself when it does not resolve.

@@ -489,6 +489,11 @@ void DevicePanel::toggleSearch()
     for (int i = 0; i < m_rateBoxes.size(); ++i)
         if (m_rateBoxes[i]->isChecked())
             rates.append(m_search.rates[i]);
+    if (rates.size() > 1 && isTcpPortName(portName())) {
+        // Behind a device server the rate is set on the server: only addresses can be searched.
+        showMessage(this, tr("网络串口的波特率由串口服务器设定，请只勾选一个波特率搜索地址"));
+        return;
+    }
     m_searchOrder = std::make_unique<SearchOrder>(rates);
     m_searchPort = portName();
     m_searchStopAsked = false;

@@ -1,0 +1,181 @@
+// Lines behind a serial device server (tcp://HOST:PORT): panels, the address search and
+// vlmctl through a TCP bridge in front of the simulator, and a dropped connection that
+// recovers like an unplugged adapter.
+#include "link/comport.h"
+#include "panels/devicepanel.h"
+#include "panels/switch/switchpanel.h"
+#include "panels/temperature/kx310dlg.h"
+#include "sim/tcpbridge.h"
+#include "support/paneldriver.h"
+#include "support/promptrecorder.h"
+#include "support/simfixture.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+using namespace vlm;
+
+namespace {
+constexpr int Address = 1003, Period = 1006, Search = 1004, Good = 1007, Failed = 1008;
+constexpr int FirstRate = 1102;
+
+int count(const PanelDriver &d, int id) { return d.text(id).toInt(); }
+
+QString program(const char *env, const char *name)
+{
+    const QByteArray v = qgetenv(env);
+    return v.isEmpty() ? QCoreApplication::applicationDirPath() + "/../" + name : QString::fromLocal8Bit(v);
+}
+
+// The simulator with a device server in front of it.
+struct TcpFixture
+{
+    explicit TcpFixture(std::initializer_list<SimFixture::Dev> devices, int serverBaud) : sim(devices)
+    {
+        ok = sim.ok() && bridge.start(sim.bus.slavePath(), serverBaud);
+    }
+    QString port() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(bridge.port()); }
+    SimFixture sim;
+    sim::TcpBridge bridge;
+    bool ok = false;
+};
+}  // namespace
+
+class TestTcpLine : public QObject
+{
+    Q_OBJECT
+    PromptRecorder prompts;
+
+private slots:
+    void init() { prompts.messages.clear(); }
+
+    void portNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("address and port") << "tcp://192.168.1.20:4001" << true << "192.168.1.20" << 4001;
+        QTest::newRow("host name, upper case scheme") << " TCP://gateway.local:502 " << true << "gateway.local" << 502;
+        QTest::newRow("no port") << "tcp://gateway" << true << "" << 0;
+        QTest::newRow("port 0") << "tcp://gateway:0" << true << "" << 0;
+        QTest::newRow("port too large") << "tcp://gateway:70000" << true << "" << 0;
+        QTest::newRow("a path after it") << "tcp://gateway:4001/x" << true << "" << 0;
+        QTest::newRow("serial device") << "/dev/ttyUSB0" << false << "" << 0;
+        QTest::newRow("Windows port") << "COM3" << false << "" << 0;
+    }
+    void portNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, tcp);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QString gotHost = QStringLiteral("unset");
+        quint16 gotPort = 1;
+        QCOMPARE(isTcpPortName(name, &gotHost, &gotPort), tcp);
+        if (!tcp)
+            return;
+        QCOMPARE(gotHost, host);
+        QCOMPARE(int(gotPort), port);
+    }
+
+    // Nobody listening, or a name that is not one: the port cannot be opened, at once.
+    void unreachableServerIsAPortError()
+    {
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!openPort(QStringLiteral("tcp://127.0.0.1:1"), 9600));
+        QVERIFY(!openPort(QStringLiteral("tcp://127.0.0.1"), 9600));
+        QVERIFY(t.elapsed() < 2500);
+    }
+
+    // Polling through the server, the connection dropped (server restart, cable), and
+    // readings resuming by themselves on a new connection.
+    void pollingSurvivesADroppedConnection()
+    {
+        TcpFixture f({{"kx310", 1, 9600}}, 9600);
+        QVERIFY(f.ok);
+        auto p = openPanel<CKx310Dlg>(f.port());
+        PanelDriver d(p.get());
+        d.type(Address, "1");
+        d.type(Period, "50");
+        d.click(CKx310Dlg::PlainButtonId);
+        QVERIFY(waitFor([&] { return count(d, Good) >= 3; }, 5000));
+        QCOMPARE(f.sim.framesHex().first(), QString("01040000000271cb"));
+        QVERIFY(!d.text(CKx310Dlg::TemperatureId).isEmpty());
+        QCOMPARE(count(d, Failed), 0);
+
+        auto *state = p->findChild<QLabel *>(QStringLiteral("lineState"));
+        QVERIFY(state);
+        f.bridge.dropClient();
+        QVERIFY(waitFor([&] { return !state->isHidden(); }, 3000));
+        QCOMPARE(state->text(), portGoneMessage());
+        const int good = count(d, Good);
+        QVERIFY(waitFor([&] { return count(d, Good) >= good + 3; }, 6000));
+        QVERIFY(state->isHidden());
+        QCOMPARE(f.bridge.connections(), 2);
+        d.click(CKx310Dlg::PlainButtonId);
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    // The rate is the server's business: a search over addresses at one rate works, a
+    // search over several rates is refused before anything is sent.
+    void searchOverAddressesOnly()
+    {
+        TcpFixture f({{"mz44", 5, 9600}}, 9600);
+        QVERIFY(f.ok);
+        auto p = openPanel<CMz44Dlg>(f.port());
+        PanelDriver d(p.get());
+        QCOMPARE(prompts.clickForMessage(d, Search), QString("网络串口的波特率由串口服务器设定，请只勾选一个波特率搜索地址"));
+        QCOMPARE(f.sim.bus.waitForFrames(1, 200), 0);
+        QCOMPARE(d.text(Search), QString("搜索参数"));
+
+        for (int i = 0; i < 8; ++i)
+            d.tick(FirstRate + i, d.find<QCheckBox>(FirstRate + i)->text() == "9600");
+        QCOMPARE(prompts.clickForMessage(d, Search), QString("产品参数为：波特率9600地址5"));
+        QCOMPARE(d.text(Address), QString("5"));
+    }
+
+    // vlmctl reads through vlmsim --tcp, and refuses a search over rates there.
+    void vlmctlThroughVlmsim()
+    {
+        QProcess sim;
+        sim.start(program("VLMSIM", "vlmsim"), {"kx310:1:9600", "mz44:3:9600", "--tcp", "0"});
+        QVERIFY(sim.waitForStarted());
+        QString port;
+        QVERIFY(waitFor([&] {
+            while (sim.canReadLine()) {
+                const QString l = QString::fromUtf8(sim.readLine()).trimmed();
+                if (l.startsWith("TCP "))
+                    port = l.mid(4);
+            }
+            return !port.isEmpty();
+        }, 5000));
+        QVERIFY2(port.startsWith("tcp://127.0.0.1:"), qPrintable(port));
+
+        auto ctl = [&](const QStringList &args, int *code) {
+            QProcess p;
+            p.start(program("VLMCTL", "vlmctl"), QStringList{"--port", port} + args);
+            p.waitForFinished(20000);
+            *code = p.exitCode();
+            return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        };
+        int code = -1;
+        QString out = ctl({"--addr", "1", "kx310", "read"}, &code);
+        QCOMPARE(code, 0);
+        QVERIFY2(out.startsWith("temperature="), qPrintable(out));
+        out = ctl({"mz44", "search", "--rates", "9600"}, &code);
+        QCOMPARE(code, 0);
+        QVERIFY2(out.contains("baud=9600 address=3"), qPrintable(out));
+        out = ctl({"mz44", "search", "--rates", "4800,9600"}, &code);
+        QCOMPARE(code, 2);
+        QVERIFY2(out.contains("a tcp:// line has its rate set on the device server"), qPrintable(out));
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(5000));
+        QCOMPARE(sim.exitCode(), 0);
+    }
+};
+
+QTEST_MAIN(TestTcpLine)
+#include "tst_tcpline.moc"
