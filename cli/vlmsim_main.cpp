@@ -17,7 +17,7 @@ namespace {
 const char kUsage[] =
     "usage: vlmsim DEVICE... [--link PATH] [--timing wire|fast] [--fault FAULT]... [--log FILE]\n"
     "  DEVICE    MODEL:ADDRESS:BAUD[:OPTION]..., e.g. kx310:1:9600 or mz44:12:19200:config\n"
-    "            models: kx310, kx310v63, kx360, kx315, mz21, mz44, nv27, vr90, em20; options:\n"
+    "            models: kx310, kx310v63, kx360, kx315, mz21, mz44, nv27, vr90, px12, em20; options:\n"
 "              kx360 state=N    the alarm state byte forced to N (default: from its limits)\n"
 "              kx315 records=N  a measurement log of N made-up records, 0..2000 (default 0)\n"
 "              kx315 averages=N a log of N made-up hourly averages, 0..2000 (default 0)\n"
@@ -33,6 +33,9 @@ const char kUsage[] =
     "              nv27 work=MS     time an automatic registration or a calibration takes (default 2000)\n"
     "              vr90 log=N       entries in its log, 0..256 (default 20)\n"
     "              vr90 refuse      answers every setting with status 1 (refused)\n"
+    "              px12 refuse      answers every setting with status 0 (not done)\n"
+    "              px12 nocapacity  leaves the capacity read (0x08) unanswered\n"
+    "              px12 capacity=N  remaining capacity, 0..255 (default 70 + address mod 25)\n"
 "              em20 locked      starts locked: takes no settings until unlocked\n"
 "              em20 caldelay=MS time a calibration takes before the meter answers, 0..60000 (default 0)\n"
     "  --link    make PATH a symbolic link to the pseudo-terminal\n"

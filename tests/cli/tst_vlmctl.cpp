@@ -268,6 +268,8 @@ private slots:
                               "model=mz44 name=MZ44 baud=9600 address=0 verbs=read,set-address,set-baud,search",
                               "model=vr90 name=VR90 baud=9600 address=0 verbs=set-upper,set-lower,clear-runtime,"
                               "set-changeover,set-mode,set-control,set-location,fan,reset-alarms,read-log",
+                              "model=px12 name=PX12 baud=9600 address=0 verbs=read,read-correction,set-correction,"
+                              "read-capacity,read-thresholds,set-thresholds,set-address,set-baud,search,multi",
                               "model=em20 name=EM20 baud=9600 address=1 verbs=read,read-settings,version,set-address,"
                               "set-baud,set-ct,clear-energy,clear-cycles,lock,unlock,calibrate,search"}));
 
@@ -1198,6 +1200,80 @@ private slots:
         QCOMPARE(rows.at(1).toObject().value("device").toString(), QString());
         QCOMPARE(o.value("values").toObject().value("good").toString(), QStringLiteral("2"));
         QCOMPARE(sim->framesHex(), (QStringList{"142f000030000112ff8d", "142f000030000113ff8c"}));
+    }
+
+    // The PX12's verbs: each frame as it goes out, the unit's status, and values that do
+    // not fit 16 bits refused before the port opens (exit 2, nothing sent).
+    void px12_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QStringList>("frames");
+        const QString plain = QStringLiteral("px12:1:9600:capacity=87");
+        QTest::newRow("read") << plain << "--addr 1 px12 read-capacity" << 0 << "" << "capacity=87"
+                              << QStringList{"142f010800ffc7"};
+        QTest::newRow("read-thresholds") << plain << "--addr 1 px12 read-thresholds" << 0 << ""
+                                         << "full=14400 stop=10800" << QStringList{"142f010700ffc8"};
+        QTest::newRow("set-correction") << plain << "--addr 1 px12 set-correction 1234" << 0 << "设置校正值成功!!!"
+                                        << "status=255" << QStringList{"142f01030204d2fef4"};
+        QTest::newRow("set-correction 65536") << plain << "--addr 1 px12 set-correction 65536" << 2
+                                              << "set-correction must be 0..65535" << "" << QStringList{};
+        QTest::newRow("set-thresholds, refused") << "px12:1:9600:refuse" << "--addr 1 px12 set-thresholds 14400 10800"
+                                                 << 1 << "设置FULL,STOP电压失败!!!" << "status=0"
+                                                 << QStringList{"142f01060438402a30fef3"};
+        QTest::newRow("set-baud 19200") << plain << "--addr 1 px12 set-baud 19200" << 0 << "设置波特率成功!!!" << ""
+                                        << QStringList{"142f0105024b00ff7d"};
+        QTest::newRow("multi without --count") << plain << "px12 multi --start 1" << 2 << "multi needs --count" << ""
+                                               << QStringList{};
+        QTest::newRow("multi 101") << plain << "px12 multi --start 1 --count 101" << 2
+                                   << "--count must be 1..100" << "" << QStringList{};
+    }
+    void px12()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, line);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QFETCH(QString, values);
+        QFETCH(QStringList, frames);
+        auto sim = emptyBus();
+        QString error;
+        QVERIFY2(sim->ok() && addDevices(sim->bus, {device}, &error), qPrintable(error));
+        const CtlRun r = runCtl(QStringList{"--json", "--port", sim->port()} + words(line));
+        QVERIFY2(r.finished && r.exitCode == exitCode, qPrintable(describe(r)));
+        const QJsonObject o = jsonLine(r.outLines().value(0));
+        QCOMPARE(o.value("message").toString(), message);
+        const QJsonObject v = o.value("values").toObject();
+        for (const QString &kv : values.split(' ', Qt::SkipEmptyParts))
+            QCOMPARE(v.value(kv.section('=', 0, 0)).toString(), kv.section('=', 1));
+        if (exitCode == 2)
+            QCOMPARE(sim->bus.waitForFrames(1, 100), 0);
+        else
+            QCOMPARE(sim->framesHex(), frames);
+    }
+
+    // Two passes over three units, the middle one missing: values by address, the counts.
+    void px12Multi()
+    {
+        auto sim = emptyBus();
+        QString error;
+        QVERIFY2(sim->ok() && addDevices(sim->bus, {"px12:60:9600:capacity=80", "px12:62:9600:capacity=82"}, &error),
+                 qPrintable(error));
+        const CtlRun r = runCtl({"--json", "--port", sim->port(), "px12", "multi", "--start", "60", "--count", "3",
+                                 "--period", "10", "--passes", "2"});
+        QVERIFY2(r.finished && r.exitCode == 1, qPrintable(describe(r)));
+        const QJsonObject v = jsonLine(r.outLines().value(0)).value("values").toObject();
+        QCOMPARE(v.value("good").toString(), QStringLiteral("4"));
+        QCOMPARE(v.value("failed").toString(), QStringLiteral("2"));
+        QCOMPARE(v.value("capacity_60").toString(), QStringLiteral("80"));
+        QCOMPARE(v.value("capacity_62").toString(), QStringLiteral("82"));
+        QCOMPARE(v.value("voltage_61").toString(), QStringLiteral("0.000"));
+        QCOMPARE(v.value("temperature_61").toString(), QStringLiteral("0.0"));
+        QVERIFY(v.value("voltage_62").toString().startsWith("13."));
+        QCOMPARE(sim->framesHex().size(), 12);
     }
 
     // The KX360's and KX315's verbs as a script sees them: exit code, message, the whole
