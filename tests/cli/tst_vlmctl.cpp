@@ -1202,59 +1202,6 @@ private slots:
         QCOMPARE(sim->framesHex(), (QStringList{"142f000030000112ff8d", "142f000030000113ff8c"}));
     }
 
-    // The PX12's verbs: each frame as it goes out, the unit's status, and values that do
-    // not fit 16 bits refused before the port opens (exit 2, nothing sent).
-    void px12_data()
-    {
-        QTest::addColumn<QString>("device");
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("values");
-        QTest::addColumn<QStringList>("frames");
-        const QString plain = QStringLiteral("px12:1:9600:capacity=87");
-        QTest::newRow("read") << plain << "--addr 1 px12 read-capacity" << 0 << "" << "capacity=87"
-                              << QStringList{"142f010800ffc7"};
-        QTest::newRow("read-thresholds") << plain << "--addr 1 px12 read-thresholds" << 0 << ""
-                                         << "full=14400 stop=10800" << QStringList{"142f010700ffc8"};
-        QTest::newRow("set-correction") << plain << "--addr 1 px12 set-correction 1234" << 0 << "设置校正值成功!!!"
-                                        << "status=255" << QStringList{"142f01030204d2fef4"};
-        QTest::newRow("set-correction 65536") << plain << "--addr 1 px12 set-correction 65536" << 2
-                                              << "set-correction must be 0..65535" << "" << QStringList{};
-        QTest::newRow("set-thresholds, refused") << "px12:1:9600:refuse" << "--addr 1 px12 set-thresholds 14400 10800"
-                                                 << 1 << "设置FULL,STOP电压失败!!!" << "status=0"
-                                                 << QStringList{"142f01060438402a30fef3"};
-        QTest::newRow("set-baud 19200") << plain << "--addr 1 px12 set-baud 19200" << 0 << "设置波特率成功!!!" << ""
-                                        << QStringList{"142f0105024b00ff7d"};
-        QTest::newRow("multi without --count") << plain << "px12 multi --start 1" << 2 << "multi needs --count" << ""
-                                               << QStringList{};
-        QTest::newRow("multi 101") << plain << "px12 multi --start 1 --count 101" << 2
-                                   << "--count must be 1..100" << "" << QStringList{};
-    }
-    void px12()
-    {
-        QFETCH(QString, device);
-        QFETCH(QString, line);
-        QFETCH(int, exitCode);
-        QFETCH(QString, message);
-        QFETCH(QString, values);
-        QFETCH(QStringList, frames);
-        auto sim = emptyBus();
-        QString error;
-        QVERIFY2(sim->ok() && addDevices(sim->bus, {device}, &error), qPrintable(error));
-        const CtlRun r = runCtl(QStringList{"--json", "--port", sim->port()} + words(line));
-        QVERIFY2(r.finished && r.exitCode == exitCode, qPrintable(describe(r)));
-        const QJsonObject o = jsonLine(r.outLines().value(0));
-        QCOMPARE(o.value("message").toString(), message);
-        const QJsonObject v = o.value("values").toObject();
-        for (const QString &kv : values.split(' ', Qt::SkipEmptyParts))
-            QCOMPARE(v.value(kv.section('=', 0, 0)).toString(), kv.section('=', 1));
-        if (exitCode == 2)
-            QCOMPARE(sim->bus.waitForFrames(1, 100), 0);
-        else
-            QCOMPARE(sim->framesHex(), frames);
-    }
-
     // Two passes over three units, the middle one missing: values by address, the counts.
     void px12Multi()
     {
@@ -1276,7 +1223,7 @@ private slots:
         QCOMPARE(sim->framesHex().size(), 12);
     }
 
-    // The KX360's and KX315's verbs as a script sees them: exit code, message, the whole
+    // The KX360's, KX315's and PX12's verbs as a script sees them: exit code, message, the whole
     // values object and the frames sent; refused input sends nothing.
     void sensorVerbs_data()
     {
@@ -1332,6 +1279,27 @@ private slots:
                                      << "set-address must be 0..255" << "{}" << none;
         row("kx315 read-clock, silent") << kx315 << "kx315:1:silence" << QStringList{"--addr", "1", "kx315", "read-clock"}
                                         << 1 << "读数据失败！" << "{}" << QStringList{"0103900000046909"};
+        // The PX12: values that do not fit 16 bits are refused before the port opens.
+        const QString px12 = "px12:1:9600:capacity=87";
+        const QStringList at1{"--addr", "1", "px12"};
+        row("px12 read-capacity") << px12 << no << at1 + QStringList{"read-capacity"} << 0 << no
+                                  << R"({"capacity":"87"})" << QStringList{"142f010800ffc7"};
+        row("px12 read-thresholds") << px12 << no << at1 + QStringList{"read-thresholds"} << 0 << no
+                                    << R"({"full":"14400","stop":"10800"})" << QStringList{"142f010700ffc8"};
+        row("px12 set-correction") << px12 << no << at1 + QStringList{"set-correction", "1234"} << 0
+                                   << "设置校正值成功!!!" << R"({"status":"255"})" << QStringList{"142f01030204d2fef4"};
+        row("px12 set-correction 65536") << px12 << no << at1 + QStringList{"set-correction", "65536"} << 2
+                                         << "set-correction must be 0..65535" << "{}" << none;
+        row("px12 set-thresholds, refused") << "px12:1:9600:refuse" << no
+                                            << at1 + QStringList{"set-thresholds", "14400", "10800"} << 1
+                                            << "设置FULL,STOP电压失败!!!" << R"({"status":"0"})"
+                                            << QStringList{"142f01060438402a30fef3"};
+        row("px12 set-baud 19200") << px12 << no << at1 + QStringList{"set-baud", "19200"} << 0 << "设置波特率成功!!!"
+                                   << R"({"status":"255"})" << QStringList{"142f0105024b00ff7d"};
+        row("px12 multi without --count") << px12 << no << QStringList{"px12", "multi", "--start", "1"} << 2
+                                          << "multi needs --count" << "{}" << none;
+        row("px12 multi 101") << px12 << no << QStringList{"px12", "multi", "--start", "1", "--count", "101"} << 2
+                              << "--count must be 1..100" << "{}" << none;
     }
     void sensorVerbs()
     {

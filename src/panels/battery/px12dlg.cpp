@@ -19,15 +19,8 @@ CPx12Dlg::CPx12Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("PX12"))
     for (int r : px12::rates())
         rates.append(QString::number(r));
     auto *link = makeLinkGroup(rates, 0, QStringLiteral("0"));
-    SearchSetup search;
-    search.rates = px12::rates();
-    search.hint = tr("请设置波特率搜索范围");
-    search.idleCaption = tr("搜索通讯参数");
-    search.progressFormat = px12::model().verb(QStringLiteral("search"))->search.progress;
-    search.foundFormat = tr("搜索到的参数为:波特率%d地址%d");
-    search.notFoundStatus = tr("未搜索到通讯参数");
-    search.probe = px12::probe;
-    auto *searchBox = makeSearchGroup(search);
+    auto *searchBox =
+        makeSearchGroup(standardSearch(px12::rates(), px12::model().verb(QStringLiteral("search"))->search));
     auto *set = makeSetGroup(rates, QStringLiteral("0"), 0);
 
     const auto group = [this](QGridLayout **grid) {
@@ -90,36 +83,14 @@ CPx12Dlg::CPx12Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("PX12"))
     grid->addWidget(thresholds, 3, 0);
     grid->addWidget(battery, 3, 1);
 
-    connect(readBattery, &QPushButton::clicked, this, [this] {
-        const long long a = addressValue();
-        runAndShow([a](ComPort &p) { return px12::readBattery(p, a); },
-                   [this](const OpResult &r) {
-                       m_voltage->setText(r.value(QStringLiteral("voltage")));
-                       m_temperature->setText(r.value(QStringLiteral("temperature")));
-                   });
-    });
-    connect(readCorrection, &QPushButton::clicked, this, [this] {
-        const long long a = addressValue();
-        runAndShow([a](ComPort &p) { return px12::readCorrection(p, a); },
-                   [this](const OpResult &r) { m_correction->setText(r.value(QStringLiteral("correction"))); });
-    });
+    readInto(readBattery, px12::readBattery, {{"voltage", m_voltage}, {"temperature", m_temperature}});
+    readInto(readCorrection, px12::readCorrection, {{"correction", m_correction}});
+    readInto(readCapacity, px12::readCapacity, {{"capacity", m_capacity}});
+    readInto(readThresholds, px12::readThresholds, {{"full", m_full}, {"stop", m_stop}});
     connect(setCorrection, &QPushButton::clicked, this, [this] {
         const long long a = addressValue();
         const long long v = decimalValue(m_correction->text());
         runAndShow([a, v](ComPort &p) { return px12::setCorrection(p, a, v); }, {});
-    });
-    connect(readCapacity, &QPushButton::clicked, this, [this] {
-        const long long a = addressValue();
-        runAndShow([a](ComPort &p) { return px12::readCapacity(p, a); },
-                   [this](const OpResult &r) { m_capacity->setText(r.value(QStringLiteral("capacity"))); });
-    });
-    connect(readThresholds, &QPushButton::clicked, this, [this] {
-        const long long a = addressValue();
-        runAndShow([a](ComPort &p) { return px12::readThresholds(p, a); },
-                   [this](const OpResult &r) {
-                       m_full->setText(r.value(QStringLiteral("full")));
-                       m_stop->setText(r.value(QStringLiteral("stop")));
-                   });
     });
     connect(setThresholds, &QPushButton::clicked, this, [this] {
         const long long a = addressValue();
@@ -149,6 +120,19 @@ QLineEdit *CPx12Dlg::field(int id)
     e->setObjectName(idText(id));
     e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-3276.80")));
     return e;
+}
+
+void CPx12Dlg::readInto(QPushButton *button, OpResult (*read)(ComPort &, long long),
+                        const QList<std::pair<const char *, QLineEdit *>> &fields)
+{
+    connect(button, &QPushButton::clicked, this, [this, read, fields] {
+        const long long a = addressValue();
+        runAndShow([read, a](ComPort &p) { return read(p, a); },
+                   [fields](const OpResult &r) {
+                       for (const auto &[key, field] : fields)
+                           field->setText(r.value(QString::fromLatin1(key)));
+                   });
+    });
 }
 
 QPushButton *CPx12Dlg::addButton(int id, const QString &caption)

@@ -33,6 +33,9 @@ public:
 private:
     QLineEdit *field(int id);
     QPushButton *addButton(int id, const QString &caption);
+    // A read whose values, by key, fill fields.
+    void readInto(QPushButton *button, OpResult (*read)(ComPort &, long long),
+                  const QList<std::pair<const char *, QLineEdit *>> &fields);
     void openMulti();
 
     QLineEdit *m_correction = nullptr;
