@@ -374,6 +374,26 @@ private slots:
         m->close();
     }
 
+    // The port gone while polling (adapter unplugged): each unit fails at a calm pace, not
+    // at full speed, and polling picks up again once the port is back.
+    void portLostAndBack()
+    {
+        auto p = open();
+        M *m = openMulti(p.get());
+        PanelDriver d(m);
+        start(d, "1", "1");
+        QVERIFY(waitFor([&] { return number(d, Good) >= 2; }, 2000));
+        sim->bus.stop();
+        QVERIFY(waitFor([&] { return number(d, Failed) >= 1; }, 3000));
+        QTest::qWait(1000);
+        QVERIFY2(number(d, Failed) <= 8, qPrintable(d.text(Failed)));
+        QCOMPARE(d.text(M::Start), QString("停止监测"));
+        const int good = number(d, Good);
+        QVERIFY(sim->bus.start());
+        QVERIFY(waitFor([&] { return number(d, Good) > good; }, 4000));
+        m->close();
+    }
+
     // A negative pause is no pause: the units are polled one after another at once.
     void negativePause()
     {

@@ -23,56 +23,46 @@ CPx12Dlg::CPx12Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("PX12"))
         makeSearchGroup(standardSearch(px12::rates(), px12::model().verb(QStringLiteral("search"))->search));
     auto *set = makeSetGroup(rates, QStringLiteral("0"), 0);
 
-    const auto group = [this](QGridLayout **grid) {
+    // A framed group of rows: a label, a field and the field's buttons.
+    struct Row
+    {
+        QString label;
+        QLineEdit *field;
+        QList<QPushButton *> buttons;
+    };
+    const auto group = [this](const QList<Row> &rows) {
         auto *box = new QGroupBox(this);
-        *grid = new QGridLayout(box);
+        auto *g = new QGridLayout(box);
+        for (int r = 0; r < rows.size(); ++r) {
+            g->addWidget(new QLabel(rows[r].label, box), r, 0);
+            g->addWidget(rows[r].field, r, 1);
+            for (int b = 0; b < rows[r].buttons.size(); ++b)
+                g->addWidget(rows[r].buttons[b], r, 2 + b);
+        }
         return box;
     };
-    const auto label = [this](const QString &text) { return new QLabel(text, this); };
 
-    QGridLayout *g = nullptr;
-    auto *calibration = group(&g);
     m_correction = field(Correction);
-    auto *readCorrection = addButton(ReadCorrection, tr("读取"));
-    auto *setCorrection = addButton(SetCorrection, tr("设置"));
-    g->addWidget(label(tr("校正值：")), 0, 0);
-    g->addWidget(m_correction, 0, 1);
-    g->addWidget(readCorrection, 0, 2);
-    g->addWidget(setCorrection, 0, 3);
-
-    auto *capacity = group(&g);
     m_capacity = field(Capacity);
-    m_capacity->setReadOnly(true);
-    auto *readCapacity = addButton(ReadCapacity, tr("读取"));
-    g->addWidget(label(tr("剩余容量：")), 0, 0);
-    g->addWidget(m_capacity, 0, 1);
-    g->addWidget(readCapacity, 0, 2);
-
-    auto *thresholds = group(&g);
     m_full = field(Full);
     m_stop = field(Stop);
-    auto *readThresholds = addButton(ReadThresholds, tr("读取"));
-    auto *setThresholds = addButton(SetThresholds, tr("设置"));
-    g->addWidget(label(tr("FULL电压：")), 0, 0);
-    g->addWidget(m_full, 0, 1);
-    g->addWidget(readThresholds, 0, 2);
-    g->addWidget(label(tr("STOP电压：")), 1, 0);
-    g->addWidget(m_stop, 1, 1);
-    g->addWidget(setThresholds, 1, 2);
-
-    auto *battery = group(&g);
     m_voltage = field(Voltage);
     m_temperature = field(Temperature);
-    for (QLineEdit *e : {m_voltage, m_temperature})
+    for (QLineEdit *e : {m_capacity, m_voltage, m_temperature})
         e->setReadOnly(true);
+    auto *readCorrection = addButton(ReadCorrection, tr("读取"));
+    auto *setCorrection = addButton(SetCorrection, tr("设置"));
+    auto *readCapacity = addButton(ReadCapacity, tr("读取"));
+    auto *readThresholds = addButton(ReadThresholds, tr("读取"));
+    auto *setThresholds = addButton(SetThresholds, tr("设置"));
     auto *readBattery = addButton(ReadBattery, tr("读取"));
     auto *multi = addButton(Multi, tr("多体采集"));
-    g->addWidget(label(tr("电池电压：")), 0, 0);
-    g->addWidget(m_voltage, 0, 1);
-    g->addWidget(readBattery, 0, 2);
-    g->addWidget(label(tr("电池温度：")), 1, 0);
-    g->addWidget(m_temperature, 1, 1);
-    g->addWidget(multi, 1, 2);
+    auto *calibration = group({{tr("校正值："), m_correction, {readCorrection, setCorrection}}});
+    auto *capacity = group({{tr("剩余容量："), m_capacity, {readCapacity}}});
+    auto *thresholds =
+        group({{tr("FULL电压："), m_full, {readThresholds}}, {tr("STOP电压："), m_stop, {setThresholds}}});
+    auto *battery =
+        group({{tr("电池电压："), m_voltage, {readBattery}}, {tr("电池温度："), m_temperature, {multi}}});
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(link, 0, 0);
