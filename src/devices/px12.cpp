@@ -250,8 +250,8 @@ ModelEntry makeModel()
     readVerb.watch = true;
 
     VerbSpec multi = verb("multi",
-                          "Polls COUNT (1..100) units from address A, PASSES times (1), each unit after MS ms (100): "
-                          "0x00 then 0x08 per unit.",
+                          "Polls N units (1..100) from address A, K passes (default 1), each unit after a pause of "
+                          "MS ms (default 100): its voltage and temperature, then its capacity.",
                           {},
                           [](ComPort &p, const VerbCall &c) {
                               const auto option = [&c](const char *name, long long fallback) {
