@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(good.value("capacity"), QString("87"));
         QCOMPARE(sim.framesHex(), (QStringList{"142f3c0000ff94", "142f3c0800ff8c"}));
 
-        // The battery reply missing: zero voltage and temperature, the 0x08 still goes out.
+        // A spoiled battery reply: zero voltage and temperature; the 0x08 goes out all the same.
         sim.bus.clearLog();
         QVERIFY(sim.bus.addFault("px12", 61, {FaultKind::WrongCheck, 1.0}));
         px12::UnitTexts unit{QStringLiteral("12.000"), QStringLiteral("20.0"), QStringLiteral("40")};
