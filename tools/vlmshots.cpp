@@ -203,6 +203,37 @@ int main(int argc, char *argv[])
             ok = false;
         }
 
+        // The PX12 at the head of the demo string: its values read; then the multi-unit
+        // acquisition over the string from 60, the empty place 63 among them.
+        if (QDialog *px12 = openPanel(main, 32782)) {
+            control<QLineEdit>(px12, 1003)->setText(QStringLiteral("60"));
+            for (int button : {1221, 1211, 1214, 1217}) {
+                control<QPushButton>(px12, button)->click();
+                pause(400);
+            }
+            ok &= save(px12, out, QStringLiteral("px12.png"));
+            control<QPushButton>(px12, 1222)->click();
+            pause(300);
+            QDialog *multi = nullptr;
+            for (QDialog *d : px12->findChildren<QDialog *>())
+                if (d->isVisible())
+                    multi = d;
+            if (multi) {
+                control<QLineEdit>(multi, 1230)->setText(QStringLiteral("60"));
+                control<QLineEdit>(multi, 1231)->setText(QStringLiteral("6"));
+                control<QPushButton>(multi, 1232)->click();
+                pause(4500);
+                ok &= save(multi, out, QStringLiteral("multiunit.png"));
+                control<QPushButton>(multi, 1232)->click();
+                multi->close();
+            } else {
+                ok = false;
+            }
+            px12->close();
+        } else {
+            ok = false;
+        }
+
         // Two panels on the one demo line at once, side by side over the main window:
         // the KX310 polls while the MZ21 searches.
         QDialog *kx = openPanel(main, 32771);

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <csignal>
@@ -368,8 +369,16 @@ QString prepare(const Command &c, const ModelEntry &m, const VerbSpec &v, Prepar
 
     if (c.watch && !v.watch)
         return v.name + QStringLiteral(" has no --watch");
-    if (c.period && !c.watch)
+    // A verb may take --period as its own (the pause of a multi-unit pass).
+    const auto ownPeriod = std::find_if(v.options.cbegin(), v.options.cend(),
+                                        [](const OptionSpec &o) { return o.name == QLatin1String("--period"); });
+    if (c.period && !c.watch && ownPeriod != v.options.cend()) {
+        if (!(why = checkValue(ownPeriod->value, ownPeriod->name, *c.period, {}, &text)).isEmpty())
+            return why;
+        p->call.values.insert(ownPeriod->name, text);
+    } else if (c.period && !c.watch) {
         return QStringLiteral("--period needs --watch");
+    }
     p->periodMs = m.periodMs;
     if (c.period) {
         if (!(why = checkValue(periodSpec, QStringLiteral("--period"), *c.period, {}, &text)).isEmpty())

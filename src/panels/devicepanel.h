@@ -1,4 +1,5 @@
 #pragma once
+#include "devices/modeltable.h"
 #include "devices/opresult.h"
 #include "link/line.h"
 #include "link/paramsearch.h"
@@ -49,6 +50,10 @@ struct SearchSetup
     QString notFoundStatus;     // "未搜索到通讯参数"
     SearchProbe probe;          // runs on the worker
 };
+
+// The search most models have: the usual captions and texts around the rates, probe and
+// progress wording of the model's "search" verb.
+SearchSetup standardSearch(const QList<int> &rates, const SearchSpec &search);
 
 // A continuous reading: its button, captions and what one tick does.
 struct PollSetup

@@ -26,6 +26,10 @@ std::unique_ptr<SimBus> startDemoBus(const QString &linkPath)
     bus->addDevice(QStringLiteral("nv27"), 0, 9600);
     // The VR90 panel has no search either: address 0 at 9600, with about twenty log entries.
     bus->addDevice(QStringLiteral("vr90"), 0, 9600);
+    // A string of PX12 monitors for the multi-unit acquisition from 60, one place empty
+    // (63) so that a pass counts a failure; the panel's search finds 60 first.
+    for (int a : {60, 61, 62, 64, 65})
+        bus->addDevice(QStringLiteral("px12"), a, 9600);
     // The EM20 has to be searched for: away from its panel's address 1 at 9600.
     bus->addDevice(QStringLiteral("em20"), 9, 4800);
     if (!bus->start(linkPath))

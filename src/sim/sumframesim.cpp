@@ -36,8 +36,14 @@ int SumFrameSimDevice::frameLength(const uchar *data, int size) const
 
 bool SumFrameSimDevice::isAddressedTo(const QByteArray &frame, int lineBaud) const
 {
-    return frame.size() > commandAt() && uchar(frame.at(0)) == kStart && uchar(frame.at(1)) == m_type
-        && uchar(frame.at(addressAt())) == address() && lineBaud == baud();
+    // Both forms share start and type bytes (the VR90 and the PX12 are both 0x2F): a frame
+    // is ours only when its length field fits the form.
+    const int header = headerSize();
+    if (frame.size() < header + 2 || uchar(frame.at(0)) != kStart || uchar(frame.at(1)) != m_type)
+        return false;
+    const uchar *d = reinterpret_cast<const uchar *>(frame.constData());
+    const int n = m_form == Form::Long ? (d[2] == 0x00 ? (d[5] << 8 | d[6]) : -1) : d[4];
+    return n == frame.size() - header - 2 && d[addressAt()] == address() && lineBaud == baud();
 }
 
 std::optional<SimReply> SumFrameSimDevice::answer(const QByteArray &frame, int lineBaud)

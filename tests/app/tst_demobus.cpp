@@ -7,6 +7,7 @@
 #include "devices/mz21.h"
 #include "devices/mz44.h"
 #include "devices/nv27.h"
+#include "devices/px12.h"
 #include "devices/vr90.h"
 #include "link/comport.h"
 #include "sim/demobus.h"
@@ -43,6 +44,12 @@ private slots:
             // The VR90 at its panel's defaults, with about twenty log entries.
             QVERIFY2(vr90::resetAlarms(*p, 0).ok(), "VR90 at 0, 9600");
             QCOMPARE(vr90::readLogEntry(*p, 0, 19).rows.value(0).value(2).second, QString("空调2"));
+            // A string of PX12 units from 60 with one place empty, for the multi-unit
+            // acquisition; none where the PX12 panel looks first.
+            for (int a : {60, 61, 62, 64, 65})
+                QVERIFY2(px12::readBattery(*p, a).ok(), qPrintable(QString("PX12 at %1").arg(a)));
+            QVERIFY(!px12::probe(*p, 63));
+            QVERIFY(!px12::probe(*p, 0));
             QVERIFY(!kx360::probe(*p, 0));
             QVERIFY(!em20::probe(*p, 1));
             // Not where the switch panels look first.

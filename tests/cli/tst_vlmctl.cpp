@@ -270,6 +270,8 @@ private slots:
                               "model=mz44 name=MZ44 baud=9600 address=0 verbs=read,set-address,set-baud,search",
                               "model=vr90 name=VR90 baud=9600 address=0 verbs=set-upper,set-lower,clear-runtime,"
                               "set-changeover,set-mode,set-control,set-location,fan,reset-alarms,read-log",
+                              "model=px12 name=PX12 baud=9600 address=0 verbs=read,read-correction,set-correction,"
+                              "read-capacity,read-thresholds,set-thresholds,set-address,set-baud,search,multi",
                               "model=em20 name=EM20 baud=9600 address=1 verbs=read,read-settings,version,set-address,"
                               "set-baud,set-ct,clear-energy,clear-cycles,lock,unlock,calibrate,search"}));
 
@@ -1202,7 +1204,28 @@ private slots:
         QCOMPARE(sim->framesHex(), (QStringList{"142f000030000112ff8d", "142f000030000113ff8c"}));
     }
 
-    // The KX360's and KX315's verbs as a script sees them: exit code, message, the whole
+    // Two passes over three units, the middle one missing: values by address, the counts.
+    void px12Multi()
+    {
+        auto sim = emptyBus();
+        QString error;
+        QVERIFY2(sim->ok() && addDevices(sim->bus, {"px12:60:9600:capacity=80", "px12:62:9600:capacity=82"}, &error),
+                 qPrintable(error));
+        const CtlRun r = runCtl({"--json", "--port", sim->port(), "px12", "multi", "--start", "60", "--count", "3",
+                                 "--period", "10", "--passes", "2"});
+        QVERIFY2(r.finished && r.exitCode == 1, qPrintable(describe(r)));
+        const QJsonObject v = jsonLine(r.outLines().value(0)).value("values").toObject();
+        QCOMPARE(v.value("good").toString(), QStringLiteral("4"));
+        QCOMPARE(v.value("failed").toString(), QStringLiteral("2"));
+        QCOMPARE(v.value("capacity_60").toString(), QStringLiteral("80"));
+        QCOMPARE(v.value("capacity_62").toString(), QStringLiteral("82"));
+        QCOMPARE(v.value("voltage_61").toString(), QStringLiteral("0.000"));
+        QCOMPARE(v.value("temperature_61").toString(), QStringLiteral("0.0"));
+        QVERIFY(v.value("voltage_62").toString().startsWith("13."));
+        QCOMPARE(sim->framesHex().size(), 12);
+    }
+
+    // The KX360's, KX315's and PX12's verbs as a script sees them: exit code, message, the whole
     // values object and the frames sent; refused input sends nothing.
     void sensorVerbs_data()
     {
@@ -1258,6 +1281,27 @@ private slots:
                                      << "set-address must be 0..255" << "{}" << none;
         row("kx315 read-clock, silent") << kx315 << "kx315:1:silence" << QStringList{"--addr", "1", "kx315", "read-clock"}
                                         << 1 << "读数据失败！" << "{}" << QStringList{"0103900000046909"};
+        // The PX12: values that do not fit 16 bits are refused before the port opens.
+        const QString px12 = "px12:1:9600:capacity=87";
+        const QStringList at1{"--addr", "1", "px12"};
+        row("px12 read-capacity") << px12 << no << at1 + QStringList{"read-capacity"} << 0 << no
+                                  << R"({"capacity":"87"})" << QStringList{"142f010800ffc7"};
+        row("px12 read-thresholds") << px12 << no << at1 + QStringList{"read-thresholds"} << 0 << no
+                                    << R"({"full":"14400","stop":"10800"})" << QStringList{"142f010700ffc8"};
+        row("px12 set-correction") << px12 << no << at1 + QStringList{"set-correction", "1234"} << 0
+                                   << "设置校正值成功!!!" << R"({"status":"255"})" << QStringList{"142f01030204d2fef4"};
+        row("px12 set-correction 65536") << px12 << no << at1 + QStringList{"set-correction", "65536"} << 2
+                                         << "set-correction must be 0..65535" << "{}" << none;
+        row("px12 set-thresholds, refused") << "px12:1:9600:refuse" << no
+                                            << at1 + QStringList{"set-thresholds", "14400", "10800"} << 1
+                                            << "设置FULL,STOP电压失败!!!" << R"({"status":"0"})"
+                                            << QStringList{"142f01060438402a30fef3"};
+        row("px12 set-baud 19200") << px12 << no << at1 + QStringList{"set-baud", "19200"} << 0 << "设置波特率成功!!!"
+                                   << R"({"status":"255"})" << QStringList{"142f0105024b00ff7d"};
+        row("px12 multi without --count") << px12 << no << QStringList{"px12", "multi", "--start", "1"} << 2
+                                          << "multi needs --count" << "{}" << none;
+        row("px12 multi 101") << px12 << no << QStringList{"px12", "multi", "--start", "1", "--count", "101"} << 2
+                              << "--count must be 1..100" << "{}" << none;
     }
     void sensorVerbs()
     {

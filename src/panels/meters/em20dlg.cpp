@@ -28,15 +28,8 @@ CEm20Dlg::CEm20Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("EM20"))
 {
     const QStringList rates = rateTexts();
     auto *link = makeLinkGroup(rates, 3, QStringLiteral("1"));
-    SearchSetup search;
-    search.rates = em20::rates();
-    search.hint = tr("请设置波特率搜索范围");
-    search.idleCaption = tr("搜索通讯参数");
-    search.progressFormat = em20::model().verb(QStringLiteral("search"))->search.progress;
-    search.foundFormat = tr("搜索到的参数为:波特率%d地址%d");
-    search.notFoundStatus = tr("未搜索到通讯参数");
-    search.probe = em20::probe;
-    auto *searchBox = makeSearchGroup(search);
+    auto *searchBox =
+        makeSearchGroup(standardSearch(em20::rates(), em20::model().verb(QStringLiteral("search"))->search));
     auto *set = makeSetGroup(rates, QStringLiteral("0"), 3);
 
     // CT ratio and the two clearings.

@@ -31,15 +31,8 @@ CKx360Dlg::CKx360Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("KX360"
 
     const QStringList rates = rateTexts();
     auto *link = makeLinkGroup(rates, 3, QStringLiteral("0"));
-    SearchSetup search;
-    search.rates = kx360::rates();
-    search.hint = tr("请设置波特率搜索范围");
-    search.idleCaption = tr("搜索通讯参数");
-    search.progressFormat = kx360::model().verb(QStringLiteral("search"))->search.progress;
-    search.foundFormat = tr("搜索到的参数为:波特率%d地址%d");
-    search.notFoundStatus = tr("未搜索到通讯参数");
-    search.probe = kx360::probe;
-    auto *searchBox = makeSearchGroup(search);
+    auto *searchBox =
+        makeSearchGroup(standardSearch(kx360::rates(), kx360::model().verb(QStringLiteral("search"))->search));
     auto *set = makeSetGroup(rates, QStringLiteral("1"), 3);
 
     // Offsets: each a field with its read and write buttons.
