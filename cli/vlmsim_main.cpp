@@ -17,7 +17,7 @@ namespace {
 const char kUsage[] =
     "usage: vlmsim DEVICE... [--link PATH] [--timing wire|fast] [--fault FAULT]... [--log FILE]\n"
     "  DEVICE    MODEL:ADDRESS:BAUD[:OPTION]..., e.g. kx310:1:9600 or mz44:12:19200:config\n"
-    "            models: kx310, kx310v63, kx360, kx315, mz21, mz44, nv27, vr90, em20; options:\n"
+    "            models: kx310, kx310v63, kx360, kx315, mz21, mz44, nv27, vr90, em20, px30; options:\n"
 "              kx360 state=N    the alarm state byte forced to N (default: from its limits)\n"
 "              kx315 records=N  a measurement log of N made-up records, 0..2000 (default 0)\n"
 "              kx315 averages=N a log of N made-up hourly averages, 0..2000 (default 0)\n"
@@ -35,6 +35,8 @@ const char kUsage[] =
     "              vr90 refuse      answers every setting with status 1 (refused)\n"
 "              em20 locked      starts locked: takes no settings until unlocked\n"
 "              em20 caldelay=MS time a calibration takes before the meter answers, 0..60000 (default 0)\n"
+"              px30 endless     every curve-group chunk full, for ever (a unit gone wrong)\n"
+"              px30 empty       no recorded groups (default: four, and one being recorded)\n"
     "  --link    make PATH a symbolic link to the pseudo-terminal\n"
     "  --timing  fast (default): answer at once; wire: a reply starts after the request's line time and\n"
     "            3.5 characters of silence (1.75 ms above 19200 baud), and takes its own line time;\n"

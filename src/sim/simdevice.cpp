@@ -9,6 +9,7 @@
 #include "sim/mz44sim.h"
 #include "sim/nv27sim.h"
 #include "sim/vr90sim.h"
+#include "sim/px30sim.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,7 +178,8 @@ double SimDevice::secondsAlive() const
 QStringList knownModels()
 {
     return {QStringLiteral("kx310"), QStringLiteral("kx310v63"), QStringLiteral("kx360"), QStringLiteral("kx315"),
-            QStringLiteral("mz21"), QStringLiteral("mz44"), QStringLiteral("nv27"), QStringLiteral("vr90"), QStringLiteral("em20")};
+            QStringLiteral("mz21"), QStringLiteral("mz44"), QStringLiteral("nv27"), QStringLiteral("vr90"), QStringLiteral("em20"),
+            QStringLiteral("px30")};
 }
 
 std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int baud)
@@ -201,6 +203,8 @@ std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int b
         return std::make_unique<Em20Device>(address, baud);
     if (m == QLatin1String("vr90"))
         return std::make_unique<Vr90Device>(address, baud);
+    if (m == QLatin1String("px30"))
+        return std::make_unique<Px30Device>(address, baud);
     return nullptr;
 }
 
