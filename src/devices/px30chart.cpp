@@ -97,6 +97,8 @@ void CurveDrawing::draw(QPainter &p, const QRect &rect, bool printing) const
             line.append(QPointF(xOf(curve.times[k]), bottom - double(curve.values[k]) * perVolt));
         p.setPen(QPen(colour, printing ? 15 : 2));
         p.drawPolyline(line);
+        if (perSecond == 0.0)
+            p.drawPoint(line.first());  // one point, or one time: a dot, not an empty line
         p.setPen(colour);
         const double lx = c % 2 ? right + labelStep : right + 2 * labelStep - 5;
         p.drawText(QPointF(lx, line.first().y() + 4), QString::asprintf("#%d", c + 1));

@@ -371,19 +371,19 @@ std::optional<JobStep> CPx30Dlg::groupStep(int, const OpResult &r)
     default:
         if (r.ok())
             m_groupDate->setText(r.value(QStringLiteral("date")));
-        endGroupRead({}, false);
+        endGroupRead({}, false, true);
         return std::nullopt;
     }
 }
 
-void CPx30Dlg::endGroupRead(const QStringList &messages, bool failed)
+void CPx30Dlg::endGroupRead(const QStringList &messages, bool failed, bool complete)
 {
     endJob();
     m_transfer.reset();
     m_readGroup->setText(tr("读取"));
     m_open->setEnabled(true);
     m_progress->setRange(0, 1);
-    m_progress->setValue(failed ? 0 : m_progress->value() > 0 ? 1 : 0);
+    m_progress->setValue(complete ? 1 : 0);
     if (failed) {
         m_showPoint->setEnabled(false);
         m_save->setEnabled(false);

@@ -65,7 +65,7 @@ private:
     void clearGroups();
     void toggleGroupRead();
     std::optional<JobStep> groupStep(int index, const OpResult &r);
-    void endGroupRead(const QStringList &messages, bool failed);
+    void endGroupRead(const QStringList &messages, bool failed, bool complete = false);
     void useGroup(const QByteArray &group);
     void showPoint();
     void openFile();
