@@ -19,6 +19,9 @@ QFont labelFont()
 {
     QFont f(QStringLiteral("宋体"));
     f.setPointSize(12);
+    // Narrow like the Song face's half-width digits, so "15.0V" fits left of the plot
+    // whichever face stands in for it.
+    f.setStretch(80);
     return f;
 }
 

@@ -8,6 +8,7 @@
 #include "devices/mz44.h"
 #include "devices/nv27.h"
 #include "devices/vr90.h"
+#include "devices/px30.h"
 #include "link/comport.h"
 #include "sim/demobus.h"
 
@@ -43,6 +44,9 @@ private slots:
             // The VR90 at its panel's defaults, with about twenty log entries.
             QVERIFY2(vr90::resetAlarms(*p, 0).ok(), "VR90 at 0, 9600");
             QCOMPARE(vr90::readLogEntry(*p, 0, 19).rows.value(0).value(2).second, QString("空调2"));
+            // The PX30 away from its panel's address 0, with its groups.
+            QCOMPARE(px30::queryGroups(*p, 70).value("completed"), QString("4"));
+            QVERIFY(!px30::queryGroups(*p, 0).ok());
             QVERIFY(!kx360::probe(*p, 0));
             QVERIFY(!em20::probe(*p, 1));
             // Not where the switch panels look first.

@@ -268,6 +268,8 @@ private slots:
                               "model=mz44 name=MZ44 baud=9600 address=0 verbs=read,set-address,set-baud,search",
                               "model=vr90 name=VR90 baud=9600 address=0 verbs=set-upper,set-lower,clear-runtime,"
                               "set-changeover,set-mode,set-control,set-location,fan,reset-alarms,read-log",
+                              "model=px30 name=PX30 baud=9600 address=0 verbs=set-clock,query-groups,clear-groups,"
+                              "read-ad,set-ad,acquire,read-group,show-file,chart",
                               "model=em20 name=EM20 baud=9600 address=1 verbs=read,read-settings,version,set-address,"
                               "set-baud,set-ct,clear-energy,clear-cycles,lock,unlock,calibrate,search"}));
 

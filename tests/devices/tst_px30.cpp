@@ -150,7 +150,8 @@ private slots:
         QCOMPARE(px30::clearGroups(*port, 5).message, QStringLiteral("清除成功!"));
         QCOMPARE(px30::queryGroups(*port, 5).message, QStringLiteral("共0条曲线,0条在画"));
 
-        sim->bus.addFault("px30", 5, {FaultKind::Silence});
+        // Another unit's replies: each failure at once, without waiting out a time-out.
+        sim->bus.addFault("px30", 5, {FaultKind::OtherAddress});
         QCOMPARE(px30::setClock(*port, 5, t).message, QStringLiteral("设置系统时间失败"));
         QCOMPARE(px30::clearGroups(*port, 5).message, QStringLiteral("清除失败!"));
         QCOMPARE(px30::readAd(*port, 5, 1).message, QStringLiteral("读取失败!"));

@@ -25,7 +25,8 @@ CCurveDlg::CCurveDlg(QWidget *parent) : QDialog(parent)
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("cells"));
     m_tree->setHeaderHidden(true);
-    m_tree->setFixedWidth(m_tree->fontMetrics().horizontalAdvance(tr("电池40")) * 3);
+    // Room for a cell's name below the root, its check box and the scroll bar.
+    m_tree->setFixedWidth(m_tree->fontMetrics().horizontalAdvance(tr("电池40")) + 2 * m_tree->indentation() + 80);
     m_chart = new CCurveChart(this);
     m_time = new QLineEdit(this);
     m_time->setObjectName(QStringLiteral("time"));
