@@ -7,7 +7,6 @@
 #include "link/comport.h"
 #include "link/exchange.h"
 
-#include <QThread>
 #include <QTime>
 
 namespace vlm::px30 {
@@ -60,12 +59,13 @@ Reply plain(ComPort &port, long long address, quint8 command, const QByteArray &
     return r;
 }
 
-// Reads `count` bytes as the unit's port does: a gap of a second between bytes ends it.
-QByteArray readPaced(ComPort &port, int count)
+// Reads `count` bytes as the unit's port does: a gap of a second between bytes ends it
+// (`firstMs` for the first byte).
+QByteArray readPaced(ComPort &port, int count, int firstMs = ByteGapMs)
 {
     int have = port.queued();
     while (have < count) {
-        const int now = port.waitRx(count, ByteGapMs);
+        const int now = port.waitRx(count, have == 0 ? firstMs : ByteGapMs);
         if (now <= have)
             break;
         have = now;
@@ -276,8 +276,9 @@ OpResult GroupTransfer::next(ComPort &port, long long address, long long group)
         logTraffic(port, frame, {}, "write failed");
         return fail(tr("读数据失败"));
     }
-    QThread::msleep(PauseMs);
-    const QByteArray head = readPaced(port, 7);
+    // The unit's 50 ms before a read only delayed the reading; waiting for the bytes
+    // themselves covers it.
+    const QByteArray head = readPaced(port, 7, PauseMs + ByteGapMs);
     if (head.size() < 7 || !headerIsOurs(head, address, ReadGroup)) {
         logTraffic(port, frame, head, head.size() < 7 ? "short header" : "wrong reply");
         return fail(tr("读数据失败"));
