@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 namespace vlm {
 
@@ -46,8 +47,8 @@ Prompt *g_current = nullptr;
 bool Prompt::ask(QWidget *parent, const QString &text, const QString &caption)
 {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setButtonText(QMessageBox::Yes, QCoreApplication::translate("Prompt", "是"));
-    box.setButtonText(QMessageBox::No, QCoreApplication::translate("Prompt", "否"));
+    box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("Prompt", "是"));
+    box.button(QMessageBox::No)->setText(QCoreApplication::translate("Prompt", "否"));
     return box.exec() == QMessageBox::Yes;
 }
 
