@@ -234,6 +234,33 @@ int main(int argc, char *argv[])
             ok = false;
         }
 
+        // The PX30 where the demo keeps it: live values, then a recorded group read whole,
+        // one of its points shown, and the curve window on it.
+        if (QDialog *px30 = openPanel(main, 32795)) {
+            control<QLineEdit>(px30, 1003)->setText(QStringLiteral("70"));
+            control<QPushButton>(px30, 1511)->click();
+            pause(600);
+            control<QLineEdit>(px30, 1513)->setText(QStringLiteral("1"));
+            control<QPushButton>(px30, 1514)->click();
+            for (int i = 0; i < 200 && control<QPushButton>(px30, 1514)->text() != QStringLiteral("读取"); ++i)
+                pause(100);
+            control<QLineEdit>(px30, 1517)->setText(QStringLiteral("30"));
+            control<QPushButton>(px30, 1518)->click();
+            pause(300);
+            ok &= save(px30, out, QStringLiteral("px30.png"));
+            control<QPushButton>(px30, 1521)->click();
+            pause(500);
+            if (auto *curves = px30->findChild<QDialog *>()) {
+                ok &= save(curves, out, QStringLiteral("curve.png"));
+                curves->accept();
+            } else {
+                ok = false;
+            }
+            px30->close();
+        } else {
+            ok = false;
+        }
+
         // Two panels on the one demo line at once, side by side over the main window:
         // the KX310 polls while the MZ21 searches.
         QDialog *kx = openPanel(main, 32771);

@@ -3,7 +3,11 @@
 #include "app/passworddlg.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 namespace vlm {
@@ -39,6 +43,32 @@ public:
 BoxPrompt g_boxes;
 Prompt *g_current = nullptr;
 }  // namespace
+
+bool Prompt::ask(QWidget *parent, const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("Prompt", "是"));
+    box.button(QMessageBox::No)->setText(QCoreApplication::translate("Prompt", "否"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString Prompt::openFileName(QWidget *parent, const QString &caption, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, QDir::currentPath(), filter);
+}
+
+QString Prompt::saveFileName(QWidget *parent, const QString &caption, const QString &filter, const QString &proposed)
+{
+    return QFileDialog::getSaveFileName(parent, caption, QDir::current().filePath(proposed), filter);
+}
+
+bool Prompt::print(QWidget *parent, QPrinter &printer)
+{
+    QPrintDialog dlg(&printer, parent);
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+    return dlg.exec() == QDialog::Accepted;
+}
 
 Prompt &Prompt::instance() { return g_current ? *g_current : g_boxes; }
 

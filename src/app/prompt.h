@@ -2,6 +2,7 @@
 #include <QString>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace vlm {
@@ -17,6 +18,14 @@ public:
     virtual bool confirm(QWidget *parent, const QString &text) = 0;
     // The access-code prompt; nothing when cancelled.
     virtual std::optional<QString> password(QWidget *parent) = 0;
+    // A Yes/No box with its own caption; true for Yes.
+    virtual bool ask(QWidget *parent, const QString &text, const QString &caption);
+    // The open and save dialogs, starting in the current directory; empty when cancelled.
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &filter);
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &filter,
+                                 const QString &proposed);
+    // The print dialog (page numbers and selection off) for `printer`; true for OK.
+    virtual bool print(QWidget *parent, QPrinter &printer);
 
     static Prompt &instance();
     // Replaces the service (tests); nullptr restores the message boxes.

@@ -348,9 +348,11 @@ QString countText(const VerbSpec &v)
 QString prepare(const Command &c, const ModelEntry &m, const VerbSpec &v, Prepared *p)
 {
     QString why, text;
-    if (!c.port)
+    if (v.local && c.port)
+        return v.name + QStringLiteral(" works on files and takes no --port");
+    if (!v.local && !c.port)
         return QStringLiteral("--port is needed");
-    if (!(why = checkValue(portSpec, QStringLiteral("--port"), *c.port, {}, &p->port)).isEmpty())
+    if (c.port && !(why = checkValue(portSpec, QStringLiteral("--port"), *c.port, {}, &p->port)).isEmpty())
         return why;
 
     p->call.address = m.address;
@@ -448,6 +450,8 @@ QString prepare(const Command &c, const ModelEntry &m, const VerbSpec &v, Prepar
 
 int runOnce(const Output &o, const Prepared &p, const VerbSpec &v)
 {
+    if (v.local)
+        return report(o, v.local(p.call), {});
     auto port = openPort(p.port, p.lineBaud);
     const OpResult r = port ? v.run(*port, p.call) : portFailure();
     return report(o, r, {v.rowKeys.isEmpty() ? nullptr : &r.rows, {}});

@@ -8,6 +8,7 @@
 #include "devices/mz44.h"
 #include "devices/nv27.h"
 #include "devices/px12.h"
+#include "devices/px30.h"
 #include "devices/vr90.h"
 
 namespace vlm {
@@ -62,9 +63,19 @@ VerbSpec searchVerb(SearchProbe probe, const QString &progress)
 
 const QList<const ModelEntry *> &models()
 {
-    static const QList<const ModelEntry *> all{&kx310::model(kx310::Variant::Plain), &kx310::model(kx310::Variant::V63),
-                                               &kx360::model(), &nv27::model(), &kx315::model(), &mz21::model(),
-                                               &mz44::model(), &vr90::model(), &px12::model(), &em20::model()};
+    static const QList<const ModelEntry *> all{
+        &kx310::model(kx310::Variant::Plain),
+        &kx310::model(kx310::Variant::V63),
+        &kx360::model(),
+        &nv27::model(),
+        &kx315::model(),
+        &mz21::model(),
+        &mz44::model(),
+        &vr90::model(),
+        &px12::model(),
+        &px30::model(),
+        &em20::model(),
+    };
     return all;
 }
 

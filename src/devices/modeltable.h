@@ -100,6 +100,8 @@ struct VerbSpec
     QList<ArgSpec> args;
     QList<OptionSpec> options;
     VerbOp run;             // unused by a search
+    // A verb on files alone (a saved group): takes no --port and runs instead of `run`.
+    std::function<OpResult(const VerbCall &)> local;
     int lineBaud = 0;       // the verb always goes out at this rate (0: --baud)
     bool watch = false;     // may repeat with --watch
     SearchSpec search;      // set for a search

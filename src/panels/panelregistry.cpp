@@ -3,6 +3,7 @@
 #include "panels/meters/em20dlg.h"
 #include "panels/aircon/vr90dlg.h"
 #include "panels/battery/px12dlg.h"
+#include "panels/battery/px30dlg.h"
 #include "panels/switch/switchpanel.h"
 #include "panels/temperature/kx310dlg.h"
 #include "panels/temperature/kx315dlg.h"
@@ -39,7 +40,7 @@ const QList<PanelEntry> &panelEntries()
             {ac, tr("【VR40NX】"), 32781, {}},
             {ac, tr("【VR40N】"), 32780, {}},
             {bat, tr("【PX12】"), 32782, make<CPx12Dlg>()},
-            {bat, tr("【PX30】"), 32795, {}},
+            {bat, tr("【PX30】"), 32795, make<CPx30Dlg>()},
             {meter, tr("【EM20】"), 32783, make<CEm20Dlg>()},
             {meter, tr("【EM45/EM45B】"), 32784, {}},
             {meter, tr("【EM60】"), 32790, {}},

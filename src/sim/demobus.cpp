@@ -32,6 +32,8 @@ std::unique_ptr<SimBus> startDemoBus(const QString &linkPath)
         bus->addDevice(QStringLiteral("px12"), a, 9600);
     // The EM20 has to be searched for: away from its panel's address 1 at 9600.
     bus->addDevice(QStringLiteral("em20"), 9, 4800);
+    // The PX30 has no search: away from its panel's address 0, with its recorded groups.
+    bus->addDevice(QStringLiteral("px30"), 70, 9600);
     if (!bus->start(linkPath))
         return nullptr;
     return bus;

@@ -36,6 +36,7 @@ constexpr long long kFineSleepNs = 300'000;
 constexpr int kMaxRx = 1024;
 // Replies nobody reads are not kept for ever.
 constexpr int kMaxTx = 64 * 1024;
+constexpr int kStreamPiece = 32;  // bytes of a long reply handed over at once in wire timing
 
 bool modelSupportsBaud(const QString &model, int baud)
 {
@@ -65,6 +66,8 @@ struct SimBus::Private
         int baud = 0;
         QStringList faults;
         std::vector<std::function<void()>> afterSent;
+        bool partial = false;  // a leading piece of a long reply: on the line, not yet logged
+        QByteArray whole;      // the last piece's whole reply, for the log
     };
     struct Pending
     {
@@ -335,7 +338,7 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
         std::optional<SimReply> reply = dev->answer(frame, baud);
         if (!reply)
             continue;
-        Answer a{startUs + 1000.0 * (delayMs + std::max(0, reply->workMs)), Transmission{reply->bytes, baud, {}, {}}};
+        Answer a{startUs + 1000.0 * (delayMs + std::max(0, reply->workMs)), Transmission{reply->bytes, baud, {}, {}, false, {}}};
         if (reply->afterSent)
             a.tx.afterSent.push_back(reply->afterSent);
         // What the reply says first, then its check, then its length.
@@ -371,8 +374,20 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
         endUs = std::max(endUs, line.back().startUs + line.back().tx.bytes.size() * byteUs);
     }
     for (Answer &a : line) {
-        // The whole reply is handed over when its last byte would have arrived.
-        const double doneUs = a.startUs + a.tx.bytes.size() * byteUs;
+        // A long reply streams at line speed, piece by piece, so that its head can be read
+        // while its tail is still on the wire.
+        if (byteUs > 0 && a.tx.bytes.size() > kStreamPiece) {
+            const QByteArray whole = a.tx.bytes;
+            for (qsizetype at = 0; at + kStreamPiece < whole.size(); at += kStreamPiece) {
+                Transmission piece{whole.mid(at, kStreamPiece), a.tx.baud, {}, {}, true, {}};
+                const double pieceUs = a.startUs + (at + kStreamPiece) * byteUs;
+                pending.push_back(Pending{now + std::chrono::nanoseconds(qint64(pieceUs * 1000.0)), seq++, std::move(piece)});
+            }
+            a.tx.bytes = whole.mid((whole.size() - 1) / kStreamPiece * kStreamPiece);
+            a.tx.whole = whole;
+        }
+        // The whole reply (or its last piece) is handed over when its last byte would have arrived.
+        const double doneUs = a.startUs + (a.tx.whole.isEmpty() ? a.tx.bytes.size() : a.tx.whole.size()) * byteUs;
         const Clock::time_point due = now + std::chrono::nanoseconds(qint64(doneUs * 1000.0));
         if (due <= now)
             send(a.tx);
@@ -400,9 +415,11 @@ void SimBus::Private::send(const Transmission &t)
     if (tx.size() + t.bytes.size() <= kMaxTx)
         tx.append(t.bytes);
     flushTx();
+    if (t.partial)
+        return;
     QStringList faults = t.faults;
     faults.removeDuplicates();
-    announce(SentReply{msSinceBorn(), t.baud, t.bytes, faults});
+    announce(SentReply{msSinceBorn(), t.baud, t.whole.isEmpty() ? t.bytes : t.whole, faults});
     // A device that collided does not know it: its change takes effect all the same.
     for (const auto &f : t.afterSent)
         f();

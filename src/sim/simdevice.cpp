@@ -10,6 +10,7 @@
 #include "sim/nv27sim.h"
 #include "sim/px12sim.h"
 #include "sim/vr90sim.h"
+#include "sim/px30sim.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,8 +178,19 @@ double SimDevice::secondsAlive() const
 
 QStringList knownModels()
 {
-    return {QStringLiteral("kx310"), QStringLiteral("kx310v63"), QStringLiteral("kx360"), QStringLiteral("kx315"),
-            QStringLiteral("mz21"), QStringLiteral("mz44"), QStringLiteral("nv27"), QStringLiteral("vr90"), QStringLiteral("px12"), QStringLiteral("em20")};
+    return {
+        QStringLiteral("kx310"),
+        QStringLiteral("kx310v63"),
+        QStringLiteral("kx360"),
+        QStringLiteral("kx315"),
+        QStringLiteral("mz21"),
+        QStringLiteral("mz44"),
+        QStringLiteral("nv27"),
+        QStringLiteral("vr90"),
+        QStringLiteral("px12"),
+        QStringLiteral("px30"),
+        QStringLiteral("em20"),
+    };
 }
 
 std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int baud)
@@ -204,6 +216,8 @@ std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int b
         return std::make_unique<Vr90Device>(address, baud);
     if (m == QLatin1String("px12"))
         return std::make_unique<Px12Device>(address, baud);
+    if (m == QLatin1String("px30"))
+        return std::make_unique<Px30Device>(address, baud);
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "devices/nv27.h"
 #include "devices/px12.h"
 #include "devices/vr90.h"
+#include "devices/px30.h"
 #include "link/comport.h"
 #include "sim/demobus.h"
 
@@ -50,6 +51,9 @@ private slots:
                 QVERIFY2(px12::readBattery(*p, a).ok(), qPrintable(QString("PX12 at %1").arg(a)));
             QVERIFY(!px12::probe(*p, 63));
             QVERIFY(!px12::probe(*p, 0));
+            // The PX30 away from its panel's address 0, with its groups.
+            QCOMPARE(px30::queryGroups(*p, 70).value("completed"), QString("4"));
+            QVERIFY(!px30::queryGroups(*p, 0).ok());
             QVERIFY(!kx360::probe(*p, 0));
             QVERIFY(!em20::probe(*p, 1));
             // Not where the switch panels look first.

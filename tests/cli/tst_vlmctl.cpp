@@ -272,6 +272,8 @@ private slots:
                               "set-changeover,set-mode,set-control,set-location,fan,reset-alarms,read-log",
                               "model=px12 name=PX12 baud=9600 address=0 verbs=read,read-correction,set-correction,"
                               "read-capacity,read-thresholds,set-thresholds,set-address,set-baud,search,multi",
+                              "model=px30 name=PX30 baud=9600 address=0 verbs=set-clock,query-groups,clear-groups,"
+                              "read-ad,set-ad,acquire,read-group,show-file,chart",
                               "model=em20 name=EM20 baud=9600 address=1 verbs=read,read-settings,version,set-address,"
                               "set-baud,set-ct,clear-energy,clear-cycles,lock,unlock,calibrate,search"}));
 

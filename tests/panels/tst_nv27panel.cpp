@@ -609,7 +609,8 @@ private slots:
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !dialog; }, 2000));
         QVERIFY(d.enabled(P::Pt100Id));
-        QVERIFY(!vlm::portHeldHere(sim->port()));
+        // The line's thread closes the port just after the dialog has gone.
+        QVERIFY(waitFor([&] { return !vlm::portHeldHere(sim->port()); }, 1000));
 
         // Opened again: input "1", empty fields.
         dialog = openPt100(p.get());

@@ -4,6 +4,9 @@
 #include "support/simfixture.h"
 
 #include <QStringList>
+#include <functional>
+
+class QPrinter;
 
 // Records every text a user would be shown and answers questions, so that a test can
 // assert the exact messages. Installs itself for its lifetime.
@@ -20,6 +23,32 @@ public:
         return confirmAnswer;
     }
     std::optional<QString> password(QWidget *) override { return passwordAnswer; }
+    bool ask(QWidget *, const QString &text, const QString &caption) override
+    {
+        messages.append(text);
+        captions.append(caption);
+        return askAnswer;
+    }
+    QString openFileName(QWidget *, const QString &caption, const QString &filter) override
+    {
+        captions.append(caption);
+        filters.append(filter);
+        return openAnswer;
+    }
+    QString saveFileName(QWidget *, const QString &caption, const QString &filter, const QString &proposed) override
+    {
+        captions.append(caption);
+        filters.append(filter);
+        proposedNames.append(proposed);
+        return saveAnswer;
+    }
+    bool print(QWidget *, QPrinter &printer) override
+    {
+        if (onPrint)
+            onPrint(printer);
+        ++printDialogs;
+        return printAnswer;
+    }
 
     // Clicks and waits until the operation's message arrives; "<no message>" when none does.
     QString clickForMessage(const PanelDriver &d, int id, int ms = 8000)
@@ -42,4 +71,10 @@ public:
     QStringList messages;
     bool confirmAnswer = true;
     std::optional<QString> passwordAnswer;
+    bool askAnswer = true;
+    QString openAnswer, saveAnswer;  // empty: cancelled
+    QStringList captions, filters, proposedNames;
+    bool printAnswer = false;
+    int printDialogs = 0;
+    std::function<void(QPrinter &)> onPrint;  // sets up the printer as a user would (a PDF file)
 };

@@ -1,0 +1,58 @@
+#pragma once
+#include "devices/px30file.h"
+
+#include <QColor>
+#include <QList>
+#include <QRect>
+#include <array>
+#include <optional>
+
+class QPainter;
+class QPaintDevice;
+
+// The drawing of a PX30 curve group: the cell voltages over time on a fixed 0 to 15 V
+// scale. One routine draws the screen, the printed page, PNG and PDF alike; print mode
+// draws everything black with wide lines for a printer's resolution.
+namespace vlm::px30 {
+
+constexpr int Divisions = 10;     // time divisions
+constexpr int FullScaleVolts = 15;
+constexpr int CurveColours = 255;
+// The curve window's drawing rectangle on screen.
+constexpr QRect ScreenRect{0, 0, 891, 561};
+
+QColor curveColour(int i);
+
+struct CurveDrawing
+{
+    CurveSet set;
+    QColor background = Qt::white;
+    bool transparent = false;
+    QColor plotColour = Qt::white;
+    QColor borderColour = Qt::black;
+    QColor gridColour = QColor(150, 150, 150);
+    std::array<bool, Cells> visible = [] {
+        std::array<bool, Cells> a{};
+        a.fill(true);
+        return a;
+    }();
+
+    void draw(QPainter &p, const QRect &rect, bool printing) const;
+    // The plot area inside `rect`: 5 % of the width and height off each side.
+    static QRect plotRect(const QRect &rect);
+    // The time at `point` of a drawing into `rect`; nothing outside its plot area. A group
+    // whose points all share one time gives its start time everywhere.
+    std::optional<qint64> timeAt(const QPoint &point, const QRect &rect) const;
+};
+
+// "1,3,5-7": cells 1..40; empty for anything else.
+QList<int> hideList(const QString &text);
+// Draws in print mode onto a whole page (a printer, a PDF writer).
+void paintPage(const CurveDrawing &d, QPaintDevice &page);
+// The drawing into files, each written whole or not at all; the failure text, or empty.
+// A PNG is the screen's rectangle, or an A4 page at 300 dpi in print mode; a PDF is one
+// A4 landscape page.
+QString renderPng(const CurveDrawing &d, const QString &path, bool printing);
+QString renderPdf(const CurveDrawing &d, const QString &path, bool printing);
+
+}  // namespace vlm::px30
