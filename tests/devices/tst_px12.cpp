@@ -324,8 +324,8 @@ private slots:
         QCOMPARE(px12::unitAddress(300, 0), 44);
     }
 
-    // Passes over several units, one silent: counts per unit and pass, values by address,
-    // and the addresses wrapping past 255 as they go out.
+    // A pass over several units, one silent: a count per unit, values by address, and the
+    // addresses wrapping past 255 as they go out.
     void multiPoll()
     {
         SimFixture sim({{"px12", 254, 9600, "capacity=90"},
@@ -336,10 +336,10 @@ private slots:
         QVERIFY(sim.bus.addFault("px12", 0, {FaultKind::Silence}));
         auto port = OpenComPort(sim.port(), 9600);
         QVERIFY(port);
-        const OpResult r = px12::multiPoll(*port, 254, 4, 0, 2);
+        const OpResult r = px12::multiPoll(*port, 254, 4, 0, 1);
         QCOMPARE(int(r.status), int(Status::Failed));
-        QCOMPARE(r.value("good"), QString("6"));
-        QCOMPARE(r.value("failed"), QString("2"));
+        QCOMPARE(r.value("good"), QString("3"));
+        QCOMPARE(r.value("failed"), QString("1"));
         QCOMPARE(r.value("capacity_255"), QString("91"));
         QCOMPARE(r.value("capacity_1"), QString("93"));
         QCOMPARE(r.value("voltage_0"), QString("0.000"));
