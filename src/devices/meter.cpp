@@ -2,6 +2,7 @@
 
 #include "devices/modeltable.h"
 #include "link/exchange.h"
+#include "link/modbusframe.h"
 
 #include <cmath>
 
@@ -82,6 +83,52 @@ OptionSpec accessCodeOption()
     return o;
 }
 
+VerbSpec plainVerb(const char *name, const char *summary, AddressOnly op, const QStringList &keys)
+{
+    return makeVerb(QString::fromLatin1(name), QString::fromLatin1(summary),
+                    [op](ComPort &p, const VerbCall &c) { return op(p, c.address); }, keys);
+}
+
+VerbSpec factoryVerb(const char *name, const char *summary, AddressOnly op)
+{
+    VerbSpec v = plainVerb(name, summary, op);
+    v.options = {accessCodeOption()};
+    return v;
+}
+
+VerbSpec readVerb(const MeasureTable &table, AddressOnly op)
+{
+    QStringList keys;
+    for (const Measure &x : table)
+        keys.append(x.key);
+    VerbSpec v = plainVerb("read", "Reads the measurements.", op, keys);
+    v.watch = true;
+    return v;
+}
+
+VerbSpec setCtVerb(OpResult (*op)(ComPort &, long long, long long))
+{
+    VerbSpec v = makeVerb(
+        QStringLiteral("set-ct"), QStringLiteral("Writes the CT primary current (N:5), 5 to 300 in steps of 5."),
+        [op](ComPort &p, const VerbCall &c) { return op(p, c.address, c.integer(QStringLiteral("N"))); });
+    ArgSpec n = integerArg(QStringLiteral("N"), 5, 300);
+    n.check = [](const QString &v) { return validCt(v.toLongLong()) ? QString() : ctRefusal(); };
+    v.args = {n};
+    return v;
+}
+
+VerbSpec setPasswordVerb(OpResult (*op)(ComPort &, long long, long long))
+{
+    VerbSpec v = makeVerb(QStringLiteral("set-password"), QStringLiteral("Writes the meter password, 0 to 65535."),
+                          [op](ComPort &p, const VerbCall &c) { return op(p, c.address, c.integer(QStringLiteral("N"))); });
+    v.args = {integerArg(QStringLiteral("N"), 0, 65535)};
+    return v;
+}
+
+QList<int> rates() { return {1200, 2400, 4800, 9600, 19200}; }
+
+QString decimal(int value) { return QString::asprintf("%d", value); }
+
 bool validCt(long long value) { return value >= 5 && value <= 300 && value % 5 == 0; }
 
 QString ctRefusal() { return tr("输入数据的范围是5~300之间的5的整数倍"); }
@@ -96,15 +143,42 @@ Reply send(ComPort &port, const QByteArray &frame, int replyLength, int timeoutM
                            modbusReply(quint8(frame[0]), quint8(frame[1]), byteCount)});
 }
 
-OpResult write(ComPort &port, const QByteArray &frame, const QString &good, int timeoutMs)
+bool validAddress(long long address) { return address >= 0 && address <= 255; }
+
+OpResult write(ComPort &port, long long address, int reg, int value, const QString &good, int timeoutMs)
 {
-    const Reply r = send(port, frame, 7, timeoutMs);
+    if (!validAddress(address))
+        return OpResult::refused(addressRefusal());
+    const Reply r = send(port, modbusRequest(address, 0x06, reg, value), 7, timeoutMs);
     return r.good() ? OpResult::good(good) : OpResult::failed(failureText(r));
 }
 
-OpResult writeJudged(ComPort &port, const QByteArray &frame, const QString &good, const QString &bad, int timeoutMs)
+OpResult writeJudged(ComPort &port, long long address, int function, int reg, int value, const QString &good,
+                     const QString &bad, int timeoutMs)
 {
-    return send(port, frame, 7, timeoutMs).good() ? OpResult::good(good) : OpResult::failed(bad);
+    if (!validAddress(address))
+        return OpResult::refused(addressRefusal());
+    return send(port, modbusRequest(address, function, reg, value), 7, timeoutMs).good() ? OpResult::good(good)
+                                                                                         : OpResult::failed(bad);
+}
+
+OpResult lock(ComPort &port, long long address, int reg, bool locked, const QString &good, const QString &bad)
+{
+    return writeJudged(port, address, 0x06, reg, locked ? 0 : 1, good, bad);
+}
+
+OpResult calibrate(ComPort &port, long long address, int reg, int timeoutMs)
+{
+    return writeJudged(port, address, CalibrateFunction, reg, CalibrateWord, tr("校准成功!"), tr("校准失败!"),
+                       timeoutMs);
+}
+
+quint16 WordsRead::word(int offset) const { return wordAt(reply.bytes, offset); }
+int WordsRead::byte(int offset) const { return quint8(reply.bytes[offset]); }
+
+WordsRead readWords(ComPort &port, long long address, int function, int reg, int count, int timeoutMs)
+{
+    return {send(port, modbusRequest(address, function, reg, count), 5 + 2 * count, timeoutMs, 2 * count)};
 }
 
 }  // namespace vlm::meter

@@ -117,6 +117,25 @@ private slots:
             QCOMPARE(meter::accessRefusal(typed), QString("密码错误!"));
     }
 
+    static OpResult runWrite(ComPort &port, const QString &op, long long address, int value)
+    {
+        if (op == "ct")
+            return em20::setCt(port, address, value);
+        if (op == "address")
+            return em20::setAddress(port, address, value);
+        if (op == "baud")
+            return em20::setBaud(port, address, value);
+        if (op == "energy")
+            return em20::clearEnergy(port, address);
+        if (op == "cycles")
+            return em20::clearCycles(port, address);
+        if (op == "lock")
+            return em20::lock(port, address);
+        if (op == "unlock")
+            return em20::unlock(port, address);
+        return em20::calibrate(port, address);
+    }
+
     void init()
     {
         sim = std::make_unique<SimFixture>(std::initializer_list<SimFixture::Dev>{{"em20", 1, 9600}});
@@ -160,23 +179,7 @@ private slots:
         dev->setEnergies(70000, 500);
         auto port = OpenComPort(sim->port(), 9600);
         QVERIFY(port);
-        OpResult r;
-        if (op == "ct")
-            r = em20::setCt(*port, 1, value);
-        else if (op == "address")
-            r = em20::setAddress(*port, 1, value);
-        else if (op == "baud")
-            r = em20::setBaud(*port, 1, value);
-        else if (op == "energy")
-            r = em20::clearEnergy(*port, 1);
-        else if (op == "cycles")
-            r = em20::clearCycles(*port, 1);
-        else if (op == "lock")
-            r = em20::lock(*port, 1);
-        else if (op == "unlock")
-            r = em20::unlock(*port, 1);
-        else
-            r = em20::calibrate(*port, 1);
+        const OpResult r = runWrite(*port, op, 1, value);
         QCOMPARE(r.message, message);
         QCOMPARE(r.ok(), !frame.isEmpty());
         QCOMPARE(r.status, frame.isEmpty() ? Status::Refused : Status::Ok);
@@ -195,6 +198,23 @@ private slots:
             QCOMPARE(dev->locked(), op == "lock");
         if (op == "calibrate")
             QCOMPARE(dev->calibrations(), 1);
+    }
+
+    // A write to a meter address that does not fit a byte would reach another meter: it is
+    // refused with nothing sent. A read keeps the low byte: 257 reads the meter at 1.
+    void addressOutsideTheByte()
+    {
+        auto port = OpenComPort(sim->port(), 9600);
+        QVERIFY(port);
+        for (const char *op : {"ct", "address", "baud", "energy", "cycles", "lock", "unlock", "calibrate"})
+            for (long long a : {256LL, -1LL, 300LL}) {
+                const OpResult r = runWrite(*port, op, a, op == QLatin1String("baud") ? 9600 : 5);
+                QCOMPARE(r.status, Status::Refused);
+                QCOMPARE(r.message, QString("地址范围是0~255,请重新输入!!!"));
+            }
+        QCOMPARE(sim->framesHex(), QStringList());
+        QVERIFY(em20::read(*port, 257).ok());
+        QCOMPARE(sim->framesHex(), QStringList{"01040000000bb1cd"});
     }
 
     void readsAgainstTheMeter()
