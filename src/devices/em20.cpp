@@ -52,25 +52,12 @@ OpResult read(ComPort &port, long long address)
 
 OpResult setAddress(ComPort &port, long long address, long long newAddress)
 {
-    // The register takes one byte: 300 would land as 44.
-    if (!meter::validAddress(newAddress))
-        return OpResult::refused(meter::addressRefusal());
-    return meter::write(port, address, Address, int(newAddress), tr("设置地址成功！"));
+    return meter::setAddress(port, address, Address, newAddress);
 }
 
-OpResult setBaud(ComPort &port, long long address, int baud)
-{
-    if (!rates().contains(baud))
-        return OpResult::refused(tr("波特率只能是1200、2400、4800、9600或19200"));
-    return meter::write(port, address, Baud, baud, tr("设置波特率成功!!!"));
-}
+OpResult setBaud(ComPort &port, long long address, int baud) { return meter::setBaud(port, address, Baud, baud); }
 
-OpResult setCt(ComPort &port, long long address, long long ct)
-{
-    if (!meter::validCt(ct))
-        return OpResult::refused(meter::ctRefusal());
-    return meter::write(port, address, CtRatio, int(ct), tr("设置一次电流比成功!!!"));
-}
+OpResult setCt(ComPort &port, long long address, long long ct) { return meter::setCt(port, address, CtRatio, ct); }
 
 OpResult clearEnergy(ComPort &port, long long address)
 {
@@ -97,7 +84,7 @@ OpResult readVersion(ComPort &port, long long address)
     const meter::WordsRead r = meter::readWords(port, address, 0x03, Version, 1, OneShotMs);
     if (!r.good())
         return r.failure();
-    return OpResult::good({}, {{QStringLiteral("version"), QString::asprintf("Ver%d.%d", r.byte(3), r.byte(4))}});
+    return OpResult::good({}, {{QStringLiteral("version"), meter::versionText(r.byte(3), r.byte(4))}});
 }
 
 OpResult lock(ComPort &port, long long address)

@@ -162,6 +162,37 @@ OpResult writeJudged(ComPort &port, long long address, int function, int reg, in
                                                                                          : OpResult::failed(bad);
 }
 
+OpResult setAddress(ComPort &port, long long address, int reg, long long newAddress)
+{
+    // The register takes one byte: 300 would land as 44.
+    if (!validAddress(newAddress))
+        return OpResult::refused(addressRefusal());
+    return write(port, address, reg, int(newAddress), tr("设置地址成功！"));
+}
+
+OpResult setBaud(ComPort &port, long long address, int reg, int baud)
+{
+    if (!rates().contains(baud))
+        return OpResult::refused(tr("波特率只能是1200、2400、4800、9600或19200"));
+    return write(port, address, reg, baud, tr("设置波特率成功!!!"));
+}
+
+OpResult setCt(ComPort &port, long long address, int reg, long long ct)
+{
+    if (!validCt(ct))
+        return OpResult::refused(ctRefusal());
+    return write(port, address, reg, int(ct), tr("设置一次电流比成功!!!"));
+}
+
+OpResult setPassword(ComPort &port, long long address, int reg, long long password, const QString &refusal)
+{
+    if (password < 0 || password > 65535)
+        return OpResult::refused(refusal);
+    return write(port, address, reg, int(password), tr("设置密码成功!!!"));
+}
+
+QString versionText(int major, int minor) { return QString::asprintf("Ver%d.%d", major, minor); }
+
 OpResult lock(ComPort &port, long long address, int reg, bool locked, const QString &good, const QString &bad)
 {
     return writeJudged(port, address, 0x06, reg, locked ? 0 : 1, good, bad);

@@ -93,6 +93,15 @@ OpResult write(ComPort &port, long long address, int reg, int value, const QStri
 // A write judged by one combined test: `good` or `bad`, nothing else (same address rule).
 OpResult writeJudged(ComPort &port, long long address, int function, int reg, int value, const QString &good,
                      const QString &bad, int timeoutMs = 1000);
+// The settings every meter takes, each to its own register, with the common texts.
+OpResult setAddress(ComPort &port, long long address, int reg, long long newAddress);
+OpResult setBaud(ComPort &port, long long address, int reg, int baud);
+OpResult setCt(ComPort &port, long long address, int reg, long long ct);
+// Password 0..65535; `refusal` is the model's text for one outside.
+OpResult setPassword(ComPort &port, long long address, int reg, long long password, const QString &refusal);
+// "Ver%d.%d" of two bytes.
+QString versionText(int major, int minor);
+
 // Lock (0) and unlock (1) through function 06, calibration through function 0x41 with 0xAA55.
 OpResult lock(ComPort &port, long long address, int reg, bool locked, const QString &good, const QString &bad);
 OpResult calibrate(ComPort &port, long long address, int reg, int timeoutMs);

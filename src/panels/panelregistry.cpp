@@ -1,6 +1,8 @@
 #include "app/panelentries.h"
 
 #include "panels/meters/em20dlg.h"
+#include "panels/meters/em45dlg.h"
+#include "panels/meters/em60dlg.h"
 #include "panels/aircon/vr90dlg.h"
 #include "panels/switch/switchpanel.h"
 #include "panels/temperature/kx310dlg.h"
@@ -40,8 +42,8 @@ const QList<PanelEntry> &panelEntries()
             {bat, tr("【PX12】"), 32782, {}},
             {bat, tr("【PX30】"), 32795, {}},
             {meter, tr("【EM20】"), 32783, make<CEm20Dlg>()},
-            {meter, tr("【EM45/EM45B】"), 32784, {}},
-            {meter, tr("【EM60】"), 32790, {}},
+            {meter, tr("【EM45/EM45B】"), 32784, make<CEm45Dlg>()},
+            {meter, tr("【EM60】"), 32790, make<CEm60Dlg>()},
             {meter, tr("【EM72】"), 32791, {}},
             {leak, tr("【FD300】"), 32788, {}},
         };

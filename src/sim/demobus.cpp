@@ -28,6 +28,10 @@ std::unique_ptr<SimBus> startDemoBus(const QString &linkPath)
     bus->addDevice(QStringLiteral("vr90"), 0, 9600);
     // The EM20 has to be searched for: away from its panel's address 1 at 9600.
     bus->addDevice(QStringLiteral("em20"), 9, 4800);
+    // The other meters too, each away from its panel's defaults.
+    bus->addDevice(QStringLiteral("em45b"), 21, 2400);
+    bus->addDevice(QStringLiteral("em45"), 22, 19200);
+    bus->addDevice(QStringLiteral("em60"), 23, 4800);
     if (!bus->start(linkPath))
         return nullptr;
     return bus;

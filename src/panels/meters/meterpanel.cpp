@@ -1,0 +1,153 @@
+#include "panels/meters/meterpanel.h"
+
+#include "panels/meters/meterparts.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace vlm {
+
+MeterPanel::MeterPanel(QWidget *owner, const QString &title) : DevicePanel(owner, title) {}
+
+bool MeterPanel::factoryMode() const { return m_gate && m_gate->factoryMode(); }
+
+QStringList MeterPanel::rateTexts()
+{
+    QStringList out;
+    for (int r : meter::rates())
+        out.append(QString::number(r));
+    return out;
+}
+
+QGroupBox *MeterPanel::makeMeterSearch(SearchProbe probe, const QString &hint)
+{
+    SearchSetup search;
+    search.rates = meter::rates();
+    search.hint = hint;
+    search.idleCaption = tr("搜索通讯参数");
+    search.progressFormat = tr("正在搜索波特率%d地址%d");
+    search.foundFormat = tr("搜索到的参数为:波特率%d地址%d");
+    search.notFoundStatus = tr("未搜索到通讯参数");
+    search.probe = std::move(probe);
+    return makeSearchGroup(search);
+}
+
+QLineEdit *MeterPanel::edit(int id, const QString &text)
+{
+    auto *e = new QLineEdit(text, this);
+    e->setObjectName(idText(id));
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
+    return e;
+}
+
+QLabel *MeterPanel::label(int id, const QString &widest)
+{
+    auto *l = new QLabel(this);
+    l->setObjectName(idText(id));
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(widest));
+    return l;
+}
+
+void MeterPanel::wireAddressAndBaud(ValueOp setAddress, OpResult (*setBaud)(ComPort &, long long, int))
+{
+    connect(m_setAddress, &QPushButton::clicked, this, [this, setAddress] {
+        const long long a = addressValue();
+        const QString newText = m_newAddress->text();
+        const long long n = decimalValue(newText);
+        runAndShow([a, n, setAddress](ComPort &p) { return setAddress(p, a, n); },
+                   [this, newText](const OpResult &) { m_address->setText(newText); });
+    });
+    connect(m_setBaud, &QPushButton::clicked, this, [this, setBaud] {
+        const long long a = addressValue();
+        const int index = m_newBaud->currentIndex();
+        const int baud = meter::rates().value(index);
+        runAndShow([a, baud, setBaud](ComPort &p) { return setBaud(p, a, baud); },
+                   [this, index](const OpResult &) { m_baud->setCurrentIndex(index); });
+    });
+}
+
+void MeterPanel::wireOperation(int id, std::function<OpResult(ComPort &, long long)> op,
+                               std::function<void(const OpResult &)> onGood)
+{
+    connect(findChild<QPushButton *>(idText(id)), &QPushButton::clicked, this,
+            [this, op = std::move(op), onGood = std::move(onGood)] {
+                const long long a = addressValue();
+                runAndShow([a, op](ComPort &p) { return op(p, a); }, onGood);
+            });
+}
+
+void MeterPanel::wireConfirmed(int id, const QString &question, AddressOp op)
+{
+    connect(findChild<QPushButton *>(idText(id)), &QPushButton::clicked, this, [this, question, op] {
+        confirmThen(this, question, [this, op] {
+            const long long a = addressValue();
+            runAndShow([a, op](ComPort &p) { return op(p, a); }, {});
+        });
+    });
+}
+
+void MeterPanel::wireValue(int id, int field, const QString &question, ValueOp op)
+{
+    connect(findChild<QPushButton *>(idText(id)), &QPushButton::clicked, this, [this, field, question, op] {
+        const auto run = [this, field, op] {
+            const long long a = addressValue();
+            const long long v = decimalValue(findChild<QLineEdit *>(idText(field))->text());
+            runAndShow([a, v, op](ComPort &p) { return op(p, a, v); }, {});
+        };
+        if (question.isEmpty())
+            run();
+        else
+            confirmThen(this, question, run);
+    });
+}
+
+void MeterPanel::wireReadBack(int id, AddressOp op, const QList<std::pair<int, QString>> &fieldKeys)
+{
+    wireOperation(id, op, [this, fieldKeys](const OpResult &r) {
+        for (const auto &[field, key] : fieldKeys)
+            findChild<QWidget *>(idText(field))->setProperty("text", r.value(key));
+    });
+}
+
+QGroupBox *MeterPanel::makeFactory(int modeId, int groupId, const QList<std::pair<int, AddressOp>> &buttons,
+                                   QPushButton **modeButton)
+{
+    *modeButton = makeButton(modeId, tr("工厂模式"));
+    auto *factory = new QGroupBox(tr("工厂模式"), this);
+    factory->setObjectName(idText(groupId));
+    auto *fg = new QHBoxLayout(factory);
+    const QStringList captions{tr("上锁"), tr("解锁"), tr("校准")};
+    for (int i = 0; i < buttons.size(); ++i) {
+        QPushButton *b = makeButton(buttons[i].first, captions.value(i));
+        fg->addWidget(b);
+        addOperationButton(b);
+        wireOperation(buttons[i].first, buttons[i].second);
+    }
+    addOperationButton(*modeButton);
+    m_gate = new FactoryGate(this, *modeButton, factory);
+    return factory;
+}
+
+void MeterPanel::setupMeterPolling(QPushButton *button, const QString &idle, const QString &running, AddressOp read,
+                                   MeasureGrid *grid)
+{
+    for (QLineEdit *f : grid->fields())
+        addValueField(f);
+    PollSetup p;
+    p.button = button;
+    p.idleCaption = idle;
+    p.runningCaption = running;
+    p.portMessage = tr("没有发现此串口或此串口被占用!!!");
+    p.makeTick = [this, read]() -> Operation {
+        const long long a = addressValue();
+        return [a, read](ComPort &port) { return read(port, a); };
+    };
+    p.onGood = [grid](const OpResult &r) { grid->show(r); };
+    setupPolling(p);
+}
+
+}  // namespace vlm
