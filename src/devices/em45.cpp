@@ -16,19 +16,8 @@ const meter::MeasureTable &measures()
 {
     using meter::total;
     using meter::word;
-    const QString v = QStringLiteral("V"), a = QStringLiteral("A"), w = QStringLiteral("W");
-    const auto phase = [&](const char *p, int first, int pf) {
-        const QString k = QString::fromLatin1(p).toLower(), c = QString::fromLatin1(p);
-        return meter::MeasureTable{
-            word(k + "_voltage", c + tr("相有效电压："), v, first, 0.1, "%0.1f"),
-            word(k + "_current", c + tr("相有效电流："), a, first + 2, 0.01, "%0.2f"),
-            word(k + "_power_factor", c + tr("相功率因数："), QString(), pf, 0.001, "%0.3f"),
-            word(k + "_active_power", c + tr("相有功功率："), w, pf + 2),
-            word(k + "_reactive_power", c + tr("相无功功率："), w, pf + 4),
-        };
-    };
-    static const meter::MeasureTable t = phase("A", 3, 9) + phase("B", 15, 21) + phase("C", 27, 33) +
-        meter::MeasureTable{
+    const QString w = QStringLiteral("W");
+    static const meter::MeasureTable t = meter::threePhases() + meter::MeasureTable{
             word(QStringLiteral("frequency"), tr("频率："), QStringLiteral("HZ"), 7, 0.1, "%0.1f"),
             word(QStringLiteral("harmonic_power"), tr("总谐波功率："), w, 31),
             word(QStringLiteral("active_energy"), tr("总有功电能："), tr("度"), 39),

@@ -34,6 +34,25 @@ Measure total(const QString &key, const QString &label, const QString &unit, con
     return m;
 }
 
+MeasureTable threePhases()
+{
+    const QString v = QStringLiteral("V"), a = QStringLiteral("A"), w = QStringLiteral("W");
+    MeasureTable out;
+    const QList<std::pair<char, int>> phases{{'A', 3}, {'B', 15}, {'C', 27}};
+    for (const auto &[p, first] : phases) {
+        const QString c(QChar::fromLatin1(p)), k = c.toLower();
+        // A word sits between current and power factor: the frequency in phase A, a word
+        // of the model's own (or none) in B and C.
+        const int pf = first + 6;
+        out += {word(k + "_voltage", c + tr("相有效电压："), v, first, 0.1, "%0.1f"),
+                word(k + "_current", c + tr("相有效电流："), a, first + 2, 0.01, "%0.2f"),
+                word(k + "_power_factor", c + tr("相功率因数："), QString(), pf, 0.001, "%0.3f"),
+                word(k + "_active_power", c + tr("相有功功率："), w, pf + 2),
+                word(k + "_reactive_power", c + tr("相无功功率："), w, pf + 4)};
+    }
+    return out;
+}
+
 double measureValue(const Measure &m, const QByteArray &reply)
 {
     if (!m.sumOf.isEmpty()) {

@@ -42,6 +42,10 @@ Measure word(const QString &key, const QString &label, const QString &unit, int 
 // The sum of words of the reply, shown in "%d".
 Measure total(const QString &key, const QString &label, const QString &unit, const QList<int> &offsets);
 
+// The three phases of the three-phase meters, A, B, C, each voltage, current, power
+// factor, active and reactive power, at the offsets both models share.
+MeasureTable threePhases();
+
 // The value of one measure in a reply long enough for it (a total keeps its full sum).
 double measureValue(const Measure &m, const QByteArray &reply);
 QString formatMeasure(const Measure &m, double value);

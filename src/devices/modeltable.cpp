@@ -5,6 +5,7 @@
 #include "devices/em20.h"
 #include "devices/em45.h"
 #include "devices/em60.h"
+#include "devices/em72.h"
 #include "devices/kx360.h"
 #include "devices/mz21.h"
 #include "devices/mz44.h"
@@ -66,7 +67,7 @@ const QList<const ModelEntry *> &models()
     static const QList<const ModelEntry *> all{&kx310::model(kx310::Variant::Plain), &kx310::model(kx310::Variant::V63),
                                                &kx360::model(), &nv27::model(), &kx315::model(), &mz21::model(),
                                                &mz44::model(), &vr90::model(), &em20::model(), &em45::model(em45::Model::Em45),
-                                               &em45::model(em45::Model::Em45B), &em60::model()};
+                                               &em45::model(em45::Model::Em45B), &em60::model(), &em72::model()};
     return all;
 }
 

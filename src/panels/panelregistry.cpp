@@ -3,6 +3,7 @@
 #include "panels/meters/em20dlg.h"
 #include "panels/meters/em45dlg.h"
 #include "panels/meters/em60dlg.h"
+#include "panels/meters/em72dlg.h"
 #include "panels/aircon/vr90dlg.h"
 #include "panels/switch/switchpanel.h"
 #include "panels/temperature/kx310dlg.h"
@@ -44,7 +45,7 @@ const QList<PanelEntry> &panelEntries()
             {meter, tr("【EM20】"), 32783, make<CEm20Dlg>()},
             {meter, tr("【EM45/EM45B】"), 32784, make<CEm45Dlg>()},
             {meter, tr("【EM60】"), 32790, make<CEm60Dlg>()},
-            {meter, tr("【EM72】"), 32791, {}},
+            {meter, tr("【EM72】"), 32791, make<CEm72Dlg>()},
             {leak, tr("【FD300】"), 32788, {}},
         };
     }();

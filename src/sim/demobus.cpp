@@ -32,6 +32,7 @@ std::unique_ptr<SimBus> startDemoBus(const QString &linkPath)
     bus->addDevice(QStringLiteral("em45b"), 21, 2400);
     bus->addDevice(QStringLiteral("em45"), 22, 19200);
     bus->addDevice(QStringLiteral("em60"), 23, 4800);
+    bus->addDevice(QStringLiteral("em72"), 24, 2400);
     if (!bus->start(linkPath))
         return nullptr;
     return bus;

@@ -309,6 +309,20 @@ MeterMap em45Map(bool b)
     m.lockReg = 0x0036;
     return m;
 }
+MeterMap em72Map()
+{
+    MeterMap m;
+    m.measureCount = 21;
+    m.addressReg = 0x002A;
+    m.baudReg = 0x002C;
+    m.ctReg = 0x002E;
+    m.clearCyclesReg = 0x0030;
+    m.clearEnergyReg = 0x0034;
+    m.calibrateReg = 0x0036;
+    m.lockReg = 0x0038;
+    return m;
+}
+
 MeterMap em60Map()
 {
     MeterMap m;
@@ -370,6 +384,23 @@ std::optional<QList<quint16>> Em45Device::holdingLocked(int address, int reg, in
     if (m_b && reg == 0x0030 && count == 1)
         return QList<quint16>{quint16(m_major << 8 | m_minor)};
     return std::nullopt;
+}
+
+// ---- EM72 ----
+
+Em72Device::Em72Device(int address, int baud) : MeterSimDevice(QStringLiteral("em72"), address, baud, em72Map()) {}
+
+QList<quint16> Em72Device::movingLocked() const
+{
+    // An outdoor cabinet: the temperature swings about freezing.
+    return threePhaseLocked(0) << proto::signMagnitude(1.5 + 4.0 * wave(60), 0.01);
+}
+
+std::optional<QList<quint16>> Em72Device::holdingLocked(int /*address*/, int reg, int count) const
+{
+    if (reg != 0x002E || count != 3)
+        return std::nullopt;
+    return QList<quint16>{quint16(m_ct), quint16(m_activeCycle << 8 | m_reactiveCycle), quint16(m_major << 8 | m_minor)};
 }
 
 // ---- EM60 ----

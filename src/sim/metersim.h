@@ -121,6 +121,19 @@ private:
     const bool m_b;
 };
 
+// EM72 three-phase meter: twenty-one measurement registers (the last its temperature in
+// sign and magnitude, 0.01 degrees), settings from 0x002A; a read of three words at 0x002E
+// gives CT ratio, cycle values and version.
+class Em72Device : public MeterSimDevice
+{
+public:
+    Em72Device(int address, int baud);
+
+private:
+    QList<quint16> movingLocked() const override;
+    std::optional<QList<quint16>> holdingLocked(int address, int reg, int count) const override;
+};
+
 // EM60 eight-channel meter: eight currents, the input voltage and eight energies from
 // 0x0000, settings from 0x0022, a cycle byte per channel in 0x0026..0x0029. Each channel's
 // energy register (0.1 kWh) wraps and raises that channel's cycle value.

@@ -178,7 +178,8 @@ QStringList knownModels()
 {
     return {QStringLiteral("kx310"), QStringLiteral("kx310v63"), QStringLiteral("kx360"), QStringLiteral("kx315"),
             QStringLiteral("mz21"), QStringLiteral("mz44"), QStringLiteral("nv27"), QStringLiteral("vr90"), QStringLiteral("em20"),
-            QStringLiteral("em45"), QStringLiteral("em45b"), QStringLiteral("em60")};
+            QStringLiteral("em45"), QStringLiteral("em45b"), QStringLiteral("em60"),
+            QStringLiteral("em72")};
 }
 
 std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int baud)
@@ -204,6 +205,8 @@ std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int b
         return std::make_unique<Em45Device>(address, baud, m == QLatin1String("em45b"));
     if (m == QLatin1String("em60"))
         return std::make_unique<Em60Device>(address, baud);
+    if (m == QLatin1String("em72"))
+        return std::make_unique<Em72Device>(address, baud);
     if (m == QLatin1String("vr90"))
         return std::make_unique<Vr90Device>(address, baud);
     return nullptr;

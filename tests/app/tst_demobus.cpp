@@ -3,6 +3,7 @@
 #include "devices/em20.h"
 #include "devices/em45.h"
 #include "devices/em60.h"
+#include "devices/em72.h"
 #include "devices/kx310.h"
 #include "devices/kx315.h"
 #include "devices/kx360.h"
@@ -49,6 +50,7 @@ private slots:
             QVERIFY(!em20::probe(*p, 1));
             QVERIFY(!em45::probe(*p, 1));
             QVERIFY(!em60::probe(*p, 0));
+            QVERIFY(!em72::probe(*p, 1));
             // Not where the switch panels look first.
             QVERIFY(!mz21::probe(*p, 255));
             QVERIFY(!mz44::probe(*p, 0));
@@ -74,6 +76,7 @@ private slots:
             QVERIFY(kx360::probe(*p, 3));
             // The meters are for their searches to find, away from their panels' defaults.
             QVERIFY(em45::read(*p, 21).ok());
+            QVERIFY(em72::read(*p, 24).ok());
         }
     }
 };

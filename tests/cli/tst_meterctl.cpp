@@ -56,6 +56,18 @@ private slots:
                                                  << QStringList{"01060030000089c5"};
         row("em45 set-password 65535", "em45") << QStringList{"set-password", "65535"} << 0 << "设置密码成功!!!" << no
                                                << QStringList{"01060032ffff29b5"};
+        row("em60 read-cycles", "em60") << QStringList{"--addr", "1", "read-cycles"} << 0 << no << "cycle8=0"
+                                        << QStringList{"010300260004a5c2"};
+        row("em60 reset-energy", "em60") << QStringList{"--addr", "1", "reset-energy"} << 0 << "清零电度成功!!!" << no
+                                         << QStringList{"0106002e0000e9c3"};
+        row("em60 lock: not this model", "em60") << QStringList{"lock", "--code", "407215"} << 2
+                                                 << "em60 has no verb lock" << no << QStringList{};
+        row("em72 read-settings", "em72") << QStringList{"read-settings"} << 0 << no << "version=Ver1.0"
+                                          << QStringList{"0103002e000365c2"};
+        row("em72 read", "em72") << QStringList{"read"} << 0 << no << "a_voltage=220.5"
+                                 << QStringList{"01040000001531c5"};
+        row("em72 calibrate without code", "em72") << QStringList{"calibrate"} << 2 << "calibrate needs --code" << no
+                                                   << QStringList{};
         row("em45 unlock, wrong code", "em45") << QStringList{"unlock", "--code", "x"} << 2 << "密码错误!" << no
                                                << QStringList{};
     }

@@ -52,21 +52,34 @@ QLabel *MeterPanel::label(int id, const QString &widest)
     return l;
 }
 
-void MeterPanel::wireAddressAndBaud(ValueOp setAddress, OpResult (*setBaud)(ComPort &, long long, int))
+void MeterPanel::askThen(const QString &question, const std::function<void()> &run)
 {
-    connect(m_setAddress, &QPushButton::clicked, this, [this, setAddress] {
-        const long long a = addressValue();
-        const QString newText = m_newAddress->text();
-        const long long n = decimalValue(newText);
-        runAndShow([a, n, setAddress](ComPort &p) { return setAddress(p, a, n); },
-                   [this, newText](const OpResult &) { m_address->setText(newText); });
+    if (question.isEmpty())
+        run();
+    else
+        confirmThen(this, question, run);
+}
+
+void MeterPanel::wireAddressAndBaud(ValueOp setAddress, OpResult (*setBaud)(ComPort &, long long, int),
+                                    const QString &addressQuestion, const QString &baudQuestion)
+{
+    connect(m_setAddress, &QPushButton::clicked, this, [this, setAddress, addressQuestion] {
+        askThen(addressQuestion, [this, setAddress] {
+            const long long a = addressValue();
+            const QString newText = m_newAddress->text();
+            const long long n = decimalValue(newText);
+            runAndShow([a, n, setAddress](ComPort &p) { return setAddress(p, a, n); },
+                       [this, newText](const OpResult &) { m_address->setText(newText); });
+        });
     });
-    connect(m_setBaud, &QPushButton::clicked, this, [this, setBaud] {
-        const long long a = addressValue();
-        const int index = m_newBaud->currentIndex();
-        const int baud = meter::rates().value(index);
-        runAndShow([a, baud, setBaud](ComPort &p) { return setBaud(p, a, baud); },
-                   [this, index](const OpResult &) { m_baud->setCurrentIndex(index); });
+    connect(m_setBaud, &QPushButton::clicked, this, [this, setBaud, baudQuestion] {
+        askThen(baudQuestion, [this, setBaud] {
+            const long long a = addressValue();
+            const int index = m_newBaud->currentIndex();
+            const int baud = meter::rates().value(index);
+            runAndShow([a, baud, setBaud](ComPort &p) { return setBaud(p, a, baud); },
+                       [this, index](const OpResult &) { m_baud->setCurrentIndex(index); });
+        });
     });
 }
 
@@ -83,7 +96,7 @@ void MeterPanel::wireOperation(int id, std::function<OpResult(ComPort &, long lo
 void MeterPanel::wireConfirmed(int id, const QString &question, AddressOp op)
 {
     connect(findChild<QPushButton *>(idText(id)), &QPushButton::clicked, this, [this, question, op] {
-        confirmThen(this, question, [this, op] {
+        askThen(question, [this, op] {
             const long long a = addressValue();
             runAndShow([a, op](ComPort &p) { return op(p, a); }, {});
         });
@@ -98,10 +111,7 @@ void MeterPanel::wireValue(int id, int field, const QString &question, ValueOp o
             const long long v = decimalValue(findChild<QLineEdit *>(idText(field))->text());
             runAndShow([a, v, op](ComPort &p) { return op(p, a, v); }, {});
         };
-        if (question.isEmpty())
-            run();
-        else
-            confirmThen(this, question, run);
+        askThen(question, run);
     });
 }
 

@@ -33,8 +33,10 @@ protected:
     QLineEdit *edit(int id, const QString &text);
     QLabel *label(int id, const QString &widest);
 
-    // New address and rate: the connection fields follow a good write.
-    void wireAddressAndBaud(ValueOp setAddress, OpResult (*setBaud)(ComPort &, long long, int));
+    // New address and rate: the connection fields follow a good write. With a question,
+    // only after it was answered OK.
+    void wireAddressAndBaud(ValueOp setAddress, OpResult (*setBaud)(ComPort &, long long, int),
+                            const QString &addressQuestion = {}, const QString &baudQuestion = {});
     // `id` runs `op` on the address of the moment; `onGood` takes a good result.
     void wireOperation(int id, std::function<OpResult(ComPort &, long long)> op,
                        std::function<void(const OpResult &)> onGood = {});
@@ -54,6 +56,9 @@ protected:
                            MeasureGrid *grid);
 
 private:
+    // `run` at once without a question, else after OK.
+    void askThen(const QString &question, const std::function<void()> &run);
+
     FactoryGate *m_gate = nullptr;
 };
 

@@ -1,0 +1,84 @@
+#include "panels/meters/em72dlg.h"
+
+#include "devices/em72.h"
+#include "panels/meters/meterparts.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace vlm {
+
+const QList<int> &CEm72Dlg::measureIds()
+{
+    // Per phase A, B, C: voltage, current, power factor, active and reactive power.
+    static const QList<int> ids{1381, 1384, 1387, 1195, 1198, 1382, 1385, 1388, 1196, 1199,
+                                1383, 1386, 1389, 1197, 1200, Frequency, Temperature, ActiveEnergy,
+                                ReactiveEnergy, TotalActive, TotalReactive};
+    return ids;
+}
+
+CEm72Dlg::CEm72Dlg(QWidget *owner) : MeterPanel(owner, QStringLiteral("EM72"))
+{
+    const QStringList rates = rateTexts();
+    auto *link = makeLinkGroup(rates, 3, QStringLiteral("1"));
+    auto *searchBox = makeMeterSearch(em72::probe, tr("请在上面设置搜索波特率范围"));
+    auto *set = makeSetGroup(rates, QStringLiteral("0"), 3);
+
+    auto *settings = new QGroupBox(this);
+    auto *sg = new QGridLayout(settings);
+    sg->addWidget(new QLabel(tr("电流比："), settings), 0, 0);
+    sg->addWidget(edit(NewCt, QString()), 0, 1);
+    sg->addWidget(new QLabel(tr("：5"), settings), 0, 2);
+    sg->addWidget(makeButton(SetCt, tr("设置")), 0, 3);
+    sg->addWidget(makeButton(ClearCycles, tr("清零电度循环值")), 1, 0, 1, 2);
+    sg->addWidget(makeButton(ClearEnergy, tr("清零电度")), 1, 2, 1, 2);
+
+    auto *counters = new QGroupBox(this);
+    auto *cg = new QGridLayout(counters);
+    const QList<std::pair<int, QString>> read{
+        {ActiveCycle, tr("有功电度循环值：")}, {ReactiveCycle, tr("无功电度循环值：")}, {Version, tr("版本号：")}};
+    for (int i = 0; i < read.size(); ++i) {
+        cg->addWidget(new QLabel(read[i].second, counters), i, 0);
+        cg->addWidget(edit(read[i].first, QString()), i, 1);
+    }
+    cg->addWidget(makeButton(ReadSettings, tr("读取")), 3, 1);
+
+    auto *pollButton = makeButton(Poll, tr("采集"));
+    auto *poll = makePollGroup(QStringLiteral("500"), nullptr, pollButton);
+    auto *grid = new MeasureGrid(em72::measures(), measureIds(), {5, 5, 5, 6}, this);
+
+    QPushButton *modeButton = nullptr;
+    auto *factory = makeFactory(ModeButton, FactoryGroup,
+                                {{Lock, em72::lock}, {Unlock, em72::unlock}, {Calibrate, em72::calibrate}},
+                                &modeButton);
+
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(link, 0, 0);
+    layout->addWidget(searchBox, 0, 1, 2, 1);
+    layout->addWidget(poll, 0, 2, 2, 1);
+    layout->addWidget(set, 1, 0);
+    layout->addWidget(settings, 2, 0);
+    layout->addWidget(counters, 2, 1, 1, 2);
+    layout->addWidget(grid, 3, 0, 1, 3);
+    layout->addWidget(modeButton, 4, 2);
+    layout->addWidget(factory, 5, 0, 1, 3);
+
+    for (int id : {int(SetCt), int(ClearCycles), int(ClearEnergy), int(ReadSettings)})
+        addOperationButton(findChild<QPushButton *>(idText(id)));
+
+    wireAddressAndBaud(em72::setAddress, em72::setBaud, tr("确定修改地址???"), tr("确定修改波特率???"));
+    wireValue(SetCt, NewCt, tr("确定修改电流比???"), em72::setCt);
+    wireConfirmed(ClearCycles, tr("确定清零电度循环值???"), em72::clearCycles);
+    wireConfirmed(ClearEnergy, tr("确定清零电度???"), em72::clearEnergy);
+    wireReadBack(ReadSettings, em72::readSettings,
+                 {{NewCt, QStringLiteral("ct_ratio")},
+                  {ActiveCycle, QStringLiteral("active_cycle")},
+                  {ReactiveCycle, QStringLiteral("reactive_cycle")},
+                  {Version, QStringLiteral("version")}});
+    setupMeterPolling(pollButton, tr("采集"), tr("停止"), em72::read, grid);
+}
+
+}  // namespace vlm
