@@ -115,13 +115,9 @@ ModelEntry makeModel()
                plainVerb("version", "Reads the firmware version.", readVersion, {"version"}),
                setAddressVerb(setAddress),
                setBaudVerb(setBaud),
-               setCtVerb(setCt),
-               plainVerb("clear-energy", "Clears the energy counters.", clearEnergy),
-               plainVerb("clear-cycles", "Clears the energy cycle values.", clearCycles),
-               factoryVerb("lock", "Locks the meter (factory).", lock),
-               factoryVerb("unlock", "Unlocks the meter (factory).", unlock),
-               factoryVerb("calibrate", "Calibrates the meter (factory).", calibrate),
-               searchVerb(probe, tr("正在搜索波特率%d地址%d"))};
+               setCtVerb(setCt)};
+    m.verbs += clearVerbs(clearEnergy, clearCycles) + factoryVerbs(lock, unlock, calibrate);
+    m.verbs.append(searchVerb(probe, tr("正在搜索波特率%d地址%d")));
     return m;
 }
 }  // namespace

@@ -14,17 +14,8 @@ constexpr int ClearMs = 5000;
 
 const meter::MeasureTable &measures()
 {
-    using meter::total;
-    using meter::word;
-    const QString w = QStringLiteral("W");
-    static const meter::MeasureTable t = meter::threePhases() + meter::MeasureTable{
-            word(QStringLiteral("frequency"), tr("频率："), QStringLiteral("HZ"), 7, 0.1, "%0.1f"),
-            word(QStringLiteral("harmonic_power"), tr("总谐波功率："), w, 31),
-            word(QStringLiteral("active_energy"), tr("总有功电能："), tr("度"), 39),
-            word(QStringLiteral("reactive_energy"), tr("总无功电能："), tr("度"), 41),
-            total(QStringLiteral("total_active_power"), tr("总有功功率："), w, {11, 23, 35}),
-            total(QStringLiteral("total_reactive_power"), tr("总无功功率："), w, {13, 25, 37}),
-        };
+    static const meter::MeasureTable t = meter::threePhaseMeter(
+        meter::word(QStringLiteral("harmonic_power"), tr("总谐波功率："), QStringLiteral("W"), 31));
     return t;
 }
 
@@ -120,12 +111,9 @@ ModelEntry makeModel(Model model)
     m.verbs += {setAddressVerb(setAddress), setBaudVerb(setBaud), setCtVerb(setCt)};
     if (!b)
         m.verbs.append(setPasswordVerb(setPassword));
-    m.verbs += {plainVerb("clear-energy", "Clears the energy counters.", b ? clearEnergyEm45B : clearEnergyEm45),
-                plainVerb("clear-cycles", "Clears the energy cycle values.", clearCycles),
-                factoryVerb("lock", "Locks the meter (factory).", lock),
-                factoryVerb("unlock", "Unlocks the meter (factory).", unlock),
-                factoryVerb("calibrate", "Calibrates the meter (factory).", calibrate),
-                searchVerb(probe, tr("正在搜索波特率%d地址%d"))};
+    m.verbs += clearVerbs(b ? clearEnergyEm45B : clearEnergyEm45, clearCycles) +
+               factoryVerbs(lock, unlock, calibrate);
+    m.verbs.append(searchVerb(probe, tr("正在搜索波特率%d地址%d")));
     return m;
 }
 }  // namespace

@@ -14,18 +14,8 @@ constexpr int ClearMs = 5000;
 
 const meter::MeasureTable &measures()
 {
-    using meter::total;
-    using meter::word;
-    const QString w = QStringLiteral("W");
-    static const meter::MeasureTable t = meter::threePhases() + meter::MeasureTable{
-            word(QStringLiteral("frequency"), tr("频率："), QStringLiteral("HZ"), 7, 0.1, "%0.1f"),
-            word(QStringLiteral("temperature"), tr("温度："), QStringLiteral("℃"), 43, 0.01, "%0.2f",
-                 meter::Sign::SignMagnitude),
-            word(QStringLiteral("active_energy"), tr("总有功电能："), tr("度"), 39),
-            word(QStringLiteral("reactive_energy"), tr("总无功电能："), tr("度"), 41),
-            total(QStringLiteral("total_active_power"), tr("总有功功率："), w, {11, 23, 35}),
-            total(QStringLiteral("total_reactive_power"), tr("总无功功率："), w, {13, 25, 37}),
-        };
+    static const meter::MeasureTable t = meter::threePhaseMeter(meter::word(
+        QStringLiteral("temperature"), tr("温度："), QStringLiteral("℃"), 43, 0.01, "%0.2f", meter::Sign::SignMagnitude));
     return t;
 }
 
@@ -99,13 +89,9 @@ ModelEntry makeModel()
                          readSettings, {"ct_ratio", "active_cycle", "reactive_cycle", "version"}),
                setAddressVerb(setAddress),
                setBaudVerb(setBaud),
-               setCtVerb(setCt),
-               plainVerb("clear-energy", "Clears the energy counters.", clearEnergy),
-               plainVerb("clear-cycles", "Clears the energy cycle values.", clearCycles),
-               factoryVerb("lock", "Locks the meter (factory).", lock),
-               factoryVerb("unlock", "Unlocks the meter (factory).", unlock),
-               factoryVerb("calibrate", "Calibrates the meter (factory).", calibrate),
-               searchVerb(probe, tr("正在搜索波特率%d地址%d"))};
+               setCtVerb(setCt)};
+    m.verbs += clearVerbs(clearEnergy, clearCycles) + factoryVerbs(lock, unlock, calibrate);
+    m.verbs.append(searchVerb(probe, tr("正在搜索波特率%d地址%d")));
     return m;
 }
 }  // namespace

@@ -53,6 +53,19 @@ MeasureTable threePhases()
     return out;
 }
 
+MeasureTable threePhaseMeter(const Measure &own)
+{
+    const QString w = QStringLiteral("W");
+    return threePhases() + MeasureTable{
+        word(QStringLiteral("frequency"), tr("频率："), QStringLiteral("HZ"), 7, 0.1, "%0.1f"),
+        own,
+        word(QStringLiteral("active_energy"), tr("总有功电能："), tr("度"), 39),
+        word(QStringLiteral("reactive_energy"), tr("总无功电能："), tr("度"), 41),
+        total(QStringLiteral("total_active_power"), tr("总有功功率："), w, {11, 23, 35}),
+        total(QStringLiteral("total_reactive_power"), tr("总无功功率："), w, {13, 25, 37}),
+    };
+}
+
 double measureValue(const Measure &m, const QByteArray &reply)
 {
     if (!m.sumOf.isEmpty()) {
@@ -113,6 +126,19 @@ VerbSpec factoryVerb(const char *name, const char *summary, AddressOnly op)
     VerbSpec v = plainVerb(name, summary, op);
     v.options = {accessCodeOption()};
     return v;
+}
+
+QList<VerbSpec> factoryVerbs(AddressOnly lock, AddressOnly unlock, AddressOnly calibrate)
+{
+    return {factoryVerb("lock", "Locks the meter (factory).", lock),
+            factoryVerb("unlock", "Unlocks the meter (factory).", unlock),
+            factoryVerb("calibrate", "Calibrates the meter (factory).", calibrate)};
+}
+
+QList<VerbSpec> clearVerbs(AddressOnly clearEnergy, AddressOnly clearCycles)
+{
+    return {plainVerb("clear-energy", "Clears the energy counters.", clearEnergy),
+            plainVerb("clear-cycles", "Clears the energy cycle values.", clearCycles)};
 }
 
 VerbSpec readVerb(const MeasureTable &table, AddressOnly op)

@@ -45,6 +45,9 @@ Measure total(const QString &key, const QString &label, const QString &unit, con
 // The three phases of the three-phase meters, A, B, C, each voltage, current, power
 // factor, active and reactive power, at the offsets both models share.
 MeasureTable threePhases();
+// A three-phase meter's whole table: the phases, the frequency, the model's `own` word,
+// the two energies and the two total powers (sums of the phases, past 16 bits).
+MeasureTable threePhaseMeter(const Measure &own);
 
 // The value of one measure in a reply long enough for it (a total keeps its full sum).
 double measureValue(const Measure &m, const QByteArray &reply);
@@ -65,6 +68,9 @@ OptionSpec accessCodeOption();
 using AddressOnly = OpResult (*)(ComPort &, long long);
 VerbSpec plainVerb(const char *name, const char *summary, AddressOnly op, const QStringList &keys = {});
 VerbSpec factoryVerb(const char *name, const char *summary, AddressOnly op);  // needs --code
+QList<VerbSpec> factoryVerbs(AddressOnly lock, AddressOnly unlock, AddressOnly calibrate);
+// "clear-energy" and "clear-cycles".
+QList<VerbSpec> clearVerbs(AddressOnly clearEnergy, AddressOnly clearCycles);
 VerbSpec readVerb(const MeasureTable &table, AddressOnly op);                  // "read [--watch]"
 VerbSpec setCtVerb(OpResult (*op)(ComPort &, long long, long long));
 VerbSpec setPasswordVerb(OpResult (*op)(ComPort &, long long, long long));

@@ -5,6 +5,7 @@
 #include "link/checks.h"
 #include "link/comport.h"
 #include "link/modbusframe.h"
+#include "support/meterreply.h"
 #include "support/simfixture.h"
 
 #include <QTest>
@@ -14,17 +15,7 @@ using vlm::sim::Em20Device;
 using vlm::sim::FaultKind;
 
 namespace {
-// A 27-byte measurement reply carrying `words` (zeros after them).
-QByteArray measurementReply(const QList<quint16> &words)
-{
-    QByteArray r = QByteArray::fromHex("010416");
-    for (int i = 0; i < 11; ++i) {
-        const quint16 w = words.value(i);
-        r.append(char(w >> 8)).append(char(w & 0xFF));
-    }
-    appendCrc16(r);
-    return r;
-}
+QByteArray measurementReply(const QList<quint16> &words) { return wordsReply(1, 11, words); }
 }  // namespace
 
 class TestEm20 : public QObject

@@ -4,6 +4,7 @@
 #include "devices/modeltable.h"
 #include "link/checks.h"
 #include "link/comport.h"
+#include "support/meterreply.h"
 #include "support/simfixture.h"
 
 #include <QTest>
@@ -14,17 +15,7 @@ using vlm::sim::FaultKind;
 using em45::Model;
 
 namespace {
-// A 45-byte measurement reply carrying `words`.
-QByteArray measurementReply(const QList<quint16> &words)
-{
-    QByteArray r = QByteArray::fromHex("010428");
-    for (int i = 0; i < 20; ++i) {
-        const quint16 w = words.value(i);
-        r.append(char(w >> 8)).append(char(w & 0xFF));
-    }
-    appendCrc16(r);
-    return r;
-}
+QByteArray measurementReply(const QList<quint16> &words) { return wordsReply(1, 20, words); }
 }  // namespace
 
 class TestEm45 : public QObject

@@ -4,6 +4,7 @@
 #include "devices/modeltable.h"
 #include "link/checks.h"
 #include "link/comport.h"
+#include "support/meterreply.h"
 #include "support/simfixture.h"
 
 #include <QTest>
@@ -13,16 +14,7 @@ using vlm::sim::Em60Device;
 using vlm::sim::FaultKind;
 
 namespace {
-QByteArray measurementReply(const QList<quint16> &words)
-{
-    QByteArray r = QByteArray::fromHex("000422");
-    for (int i = 0; i < 17; ++i) {
-        const quint16 w = words.value(i);
-        r.append(char(w >> 8)).append(char(w & 0xFF));
-    }
-    appendCrc16(r);
-    return r;
-}
+QByteArray measurementReply(const QList<quint16> &words) { return wordsReply(0, 17, words); }
 }  // namespace
 
 class TestEm60 : public QObject

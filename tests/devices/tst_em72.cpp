@@ -4,6 +4,7 @@
 #include "devices/modeltable.h"
 #include "link/checks.h"
 #include "link/comport.h"
+#include "support/meterreply.h"
 #include "support/simfixture.h"
 
 #include <QTest>
@@ -13,16 +14,7 @@ using vlm::sim::Em72Device;
 using vlm::sim::FaultKind;
 
 namespace {
-QByteArray measurementReply(const QList<quint16> &words)
-{
-    QByteArray r = QByteArray::fromHex("01042a");
-    for (int i = 0; i < 21; ++i) {
-        const quint16 w = words.value(i);
-        r.append(char(w >> 8)).append(char(w & 0xFF));
-    }
-    appendCrc16(r);
-    return r;
-}
+QByteArray measurementReply(const QList<quint16> &words) { return wordsReply(1, 21, words); }
 OpResult decode(const QList<quint16> &words)
 {
     return OpResult::good({}, meter::decodeMeasures(em72::measures(), measurementReply(words)));

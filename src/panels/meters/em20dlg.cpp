@@ -19,26 +19,11 @@ CEm20Dlg::CEm20Dlg(QWidget *owner) : MeterPanel(owner, QStringLiteral("EM20"))
     auto *searchBox = makeMeterSearch(em20::probe, tr("请设置波特率搜索范围"));
     auto *set = makeSetGroup(rates, QStringLiteral("0"), 3);
 
-    // CT ratio and the two clearings.
-    auto *settings = new QGroupBox(this);
-    auto *sg = new QGridLayout(settings);
-    sg->addWidget(new QLabel(tr("CT电流比："), settings), 0, 0);
-    sg->addWidget(edit(NewCt, QStringLiteral("5")), 0, 1);
-    sg->addWidget(new QLabel(tr("：5"), settings), 0, 2);
-    sg->addWidget(makeButton(SetCt, tr("设置")), 0, 3);
-    sg->addWidget(makeButton(ClearEnergy, tr("电度清零")), 1, 0, 1, 2);
-    sg->addWidget(makeButton(ClearCycles, tr("电度循环值清零")), 1, 2, 1, 2);
-
-    // Read-back of the CT ratio and the cycle values.
-    auto *counters = new QGroupBox(this);
-    auto *cg = new QGridLayout(counters);
-    const QList<std::pair<int, QString>> read{
-        {CtRatio, tr("CT电流比：")}, {ActiveCycle, tr("有功电度循环值：")}, {ReactiveCycle, tr("无功电度循环值：")}};
-    for (int i = 0; i < read.size(); ++i) {
-        cg->addWidget(new QLabel(read[i].second, counters), i, 0);
-        cg->addWidget(edit(read[i].first, QString()), i, 1);
-    }
-    cg->addWidget(makeButton(ReadSettings, tr("读取")), 3, 1);
+    auto *settings = makeSettingsGroup({{tr("CT电流比："), NewCt, QStringLiteral("5"), SetCt, true}},
+                                       {{ClearEnergy, tr("电度清零")}, {ClearCycles, tr("电度循环值清零")}});
+    auto *counters = makeReadBackGroup(
+        {{CtRatio, tr("CT电流比：")}, {ActiveCycle, tr("有功电度循环值：")}, {ReactiveCycle, tr("无功电度循环值：")}},
+        ReadSettings);
 
     auto *version = new QGroupBox(this);
     auto *vg = new QHBoxLayout(version);
@@ -67,8 +52,7 @@ CEm20Dlg::CEm20Dlg(QWidget *owner) : MeterPanel(owner, QStringLiteral("EM20"))
     layout->addWidget(modeButton, 4, 2);
     layout->addWidget(factory, 5, 0, 1, 3);
 
-    for (int id : {int(SetCt), int(ClearEnergy), int(ClearCycles), int(ReadSettings), int(ReadVersion)})
-        addOperationButton(findChild<QPushButton *>(idText(id)));
+    addOperationButton(findChild<QPushButton *>(idText(ReadVersion)));
 
     wireAddressAndBaud(em20::setAddress, em20::setBaud);
     wireValue(SetCt, NewCt, {}, em20::setCt);

@@ -32,28 +32,12 @@ CEm45Dlg::CEm45Dlg(QWidget *owner) : MeterPanel(owner, QStringLiteral("EM45B/EM4
     mg->addWidget(m_em45b);
     mg->addWidget(em45);
 
-    // Password, CT ratio and the two clearings.
-    auto *settings = new QGroupBox(this);
-    auto *sg = new QGridLayout(settings);
-    sg->addWidget(new QLabel(tr("密码："), settings), 0, 0);
-    sg->addWidget(edit(NewPassword, QStringLiteral("0")), 0, 1);
-    sg->addWidget(makeButton(SetPassword, tr("设置")), 0, 3);
-    sg->addWidget(new QLabel(tr("CT电流比："), settings), 1, 0);
-    sg->addWidget(edit(NewCt, QStringLiteral("5")), 1, 1);
-    sg->addWidget(new QLabel(tr("：5"), settings), 1, 2);
-    sg->addWidget(makeButton(SetCt, tr("设置")), 1, 3);
-    sg->addWidget(makeButton(ClearEnergy, tr("清零电度")), 2, 0, 1, 2);
-    sg->addWidget(makeButton(ClearCycles, tr("清零电度循环值")), 2, 2, 1, 2);
-
-    auto *counters = new QGroupBox(this);
-    auto *cg = new QGridLayout(counters);
-    const QList<std::pair<int, QString>> read{
-        {CtRatio, tr("CT电流比：")}, {ActiveCycle, tr("有功电度循环值：")}, {ReactiveCycle, tr("无功电度循环值：")}};
-    for (int i = 0; i < read.size(); ++i) {
-        cg->addWidget(new QLabel(read[i].second, counters), i, 0);
-        cg->addWidget(edit(read[i].first, QString()), i, 1);
-    }
-    cg->addWidget(makeButton(ReadSettings, tr("读取")), 3, 1);
+    auto *settings = makeSettingsGroup({{tr("密码："), NewPassword, QStringLiteral("0"), SetPassword},
+                                        {tr("CT电流比："), NewCt, QStringLiteral("5"), SetCt, true}},
+                                       {{ClearEnergy, tr("清零电度")}, {ClearCycles, tr("清零电度循环值")}});
+    auto *counters = makeReadBackGroup(
+        {{CtRatio, tr("CT电流比：")}, {ActiveCycle, tr("有功电度循环值：")}, {ReactiveCycle, tr("无功电度循环值：")}},
+        ReadSettings);
 
     auto *version = new QGroupBox(this);
     auto *vg = new QHBoxLayout(version);
@@ -86,9 +70,7 @@ CEm45Dlg::CEm45Dlg(QWidget *owner) : MeterPanel(owner, QStringLiteral("EM45B/EM4
     layout->addWidget(modeButton, 4, 2);
     layout->addWidget(factory, 5, 0, 1, 3);
 
-    for (int id : {int(SetPassword), int(SetCt), int(ClearEnergy), int(ClearCycles), int(ReadSettings),
-                   int(ReadVersion)})
-        addOperationButton(findChild<QPushButton *>(idText(id)));
+    addOperationButton(findChild<QPushButton *>(idText(ReadVersion)));
 
     wireAddressAndBaud(em45::setAddress, em45::setBaud);
     wireValue(SetPassword, NewPassword, {}, em45::setPassword);

@@ -27,12 +27,8 @@ CEm60Dlg::CEm60Dlg(QWidget *owner) : MeterPanel(owner, QStringLiteral("EM60"))
     auto *searchBox = makeMeterSearch(em60::probe, tr("请设置波特率搜索范围"));
     auto *set = makeSetGroup(rates, QStringLiteral("0"), 0);
 
-    auto *settings = new QGroupBox(this);
-    auto *sg = new QGridLayout(settings);
-    sg->addWidget(new QLabel(tr("密码："), settings), 0, 0);
-    sg->addWidget(edit(NewPassword, QStringLiteral("0")), 0, 1);
-    sg->addWidget(makeButton(SetPassword, tr("设置")), 0, 2);
-    sg->addWidget(makeButton(ResetEnergy, tr("复位电度")), 1, 0, 1, 3);
+    auto *settings = makeSettingsGroup({{tr("密码："), NewPassword, QStringLiteral("0"), SetPassword}},
+                                       {{ResetEnergy, tr("复位电度")}});
 
     auto *cycles = new QGroupBox(tr("八路电度循环值"), this);
     auto *cg = new QGridLayout(cycles);
@@ -64,7 +60,7 @@ CEm60Dlg::CEm60Dlg(QWidget *owner) : MeterPanel(owner, QStringLiteral("EM60"))
     layout->addWidget(cycles, 2, 1, 1, 2);
     layout->addWidget(grid, 3, 0, 1, 3);
 
-    for (int id : {int(SetPassword), int(ResetEnergy), int(ReadCycles), int(ClearCycles)})
+    for (int id : {int(ReadCycles), int(ClearCycles)})
         addOperationButton(findChild<QPushButton *>(idText(id)));
 
     wireAddressAndBaud(em60::setAddress, em60::setBaud);

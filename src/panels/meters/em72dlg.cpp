@@ -27,24 +27,11 @@ CEm72Dlg::CEm72Dlg(QWidget *owner) : MeterPanel(owner, QStringLiteral("EM72"))
     auto *searchBox = makeMeterSearch(em72::probe, tr("请在上面设置搜索波特率范围"));
     auto *set = makeSetGroup(rates, QStringLiteral("0"), 3);
 
-    auto *settings = new QGroupBox(this);
-    auto *sg = new QGridLayout(settings);
-    sg->addWidget(new QLabel(tr("电流比："), settings), 0, 0);
-    sg->addWidget(edit(NewCt, QString()), 0, 1);
-    sg->addWidget(new QLabel(tr("：5"), settings), 0, 2);
-    sg->addWidget(makeButton(SetCt, tr("设置")), 0, 3);
-    sg->addWidget(makeButton(ClearCycles, tr("清零电度循环值")), 1, 0, 1, 2);
-    sg->addWidget(makeButton(ClearEnergy, tr("清零电度")), 1, 2, 1, 2);
-
-    auto *counters = new QGroupBox(this);
-    auto *cg = new QGridLayout(counters);
-    const QList<std::pair<int, QString>> read{
-        {ActiveCycle, tr("有功电度循环值：")}, {ReactiveCycle, tr("无功电度循环值：")}, {Version, tr("版本号：")}};
-    for (int i = 0; i < read.size(); ++i) {
-        cg->addWidget(new QLabel(read[i].second, counters), i, 0);
-        cg->addWidget(edit(read[i].first, QString()), i, 1);
-    }
-    cg->addWidget(makeButton(ReadSettings, tr("读取")), 3, 1);
+    auto *settings = makeSettingsGroup({{tr("电流比："), NewCt, QString(), SetCt, true}},
+                                       {{ClearCycles, tr("清零电度循环值")}, {ClearEnergy, tr("清零电度")}});
+    auto *counters = makeReadBackGroup(
+        {{ActiveCycle, tr("有功电度循环值：")}, {ReactiveCycle, tr("无功电度循环值：")}, {Version, tr("版本号：")}},
+        ReadSettings);
 
     auto *pollButton = makeButton(Poll, tr("采集"));
     auto *poll = makePollGroup(QStringLiteral("500"), nullptr, pollButton);
@@ -65,9 +52,6 @@ CEm72Dlg::CEm72Dlg(QWidget *owner) : MeterPanel(owner, QStringLiteral("EM72"))
     layout->addWidget(grid, 3, 0, 1, 3);
     layout->addWidget(modeButton, 4, 2);
     layout->addWidget(factory, 5, 0, 1, 3);
-
-    for (int id : {int(SetCt), int(ClearCycles), int(ClearEnergy), int(ReadSettings)})
-        addOperationButton(findChild<QPushButton *>(idText(id)));
 
     wireAddressAndBaud(em72::setAddress, em72::setBaud, tr("确定修改地址???"), tr("确定修改波特率???"));
     wireValue(SetCt, NewCt, tr("确定修改电流比???"), em72::setCt);

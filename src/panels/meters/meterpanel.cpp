@@ -52,6 +52,42 @@ QLabel *MeterPanel::label(int id, const QString &widest)
     return l;
 }
 
+QGroupBox *MeterPanel::makeSettingsGroup(const QList<SettingRow> &rows,
+                                         const QList<std::pair<int, QString>> &buttons)
+{
+    auto *box = new QGroupBox(this);
+    auto *g = new QGridLayout(box);
+    int row = 0;
+    for (const SettingRow &r : rows) {
+        g->addWidget(new QLabel(r.caption, box), row, 0);
+        g->addWidget(edit(r.edit, r.text), row, 1);
+        if (r.ct)
+            g->addWidget(new QLabel(tr("：5"), box), row, 2);
+        g->addWidget(makeButton(r.button, tr("设置")), row, 3);
+        addOperationButton(findChild<QPushButton *>(idText(r.button)));
+        ++row;
+    }
+    const int span = buttons.size() > 1 ? 2 : 4;
+    for (int i = 0; i < buttons.size(); ++i) {
+        g->addWidget(makeButton(buttons[i].first, buttons[i].second), row, span * i, 1, span);
+        addOperationButton(findChild<QPushButton *>(idText(buttons[i].first)));
+    }
+    return box;
+}
+
+QGroupBox *MeterPanel::makeReadBackGroup(const QList<std::pair<int, QString>> &fields, int buttonId)
+{
+    auto *box = new QGroupBox(this);
+    auto *g = new QGridLayout(box);
+    for (int i = 0; i < fields.size(); ++i) {
+        g->addWidget(new QLabel(fields[i].second, box), i, 0);
+        g->addWidget(edit(fields[i].first, QString()), i, 1);
+    }
+    g->addWidget(makeButton(buttonId, tr("读取")), int(fields.size()), 1);
+    addOperationButton(findChild<QPushButton *>(idText(buttonId)));
+    return box;
+}
+
 void MeterPanel::askThen(const QString &question, const std::function<void()> &run)
 {
     if (question.isEmpty())

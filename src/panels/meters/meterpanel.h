@@ -33,6 +33,20 @@ protected:
     QLineEdit *edit(int id, const QString &text);
     QLabel *label(int id, const QString &widest);
 
+    // A settings group: rows of caption, edit, "：5" where the value is a CT ratio, and
+    // "设置"; then the buttons of `buttons` side by side. Every button is an operation button.
+    struct SettingRow
+    {
+        QString caption;
+        int edit;
+        QString text;
+        int button;
+        bool ct = false;
+    };
+    QGroupBox *makeSettingsGroup(const QList<SettingRow> &rows, const QList<std::pair<int, QString>> &buttons);
+    // Read-back fields under each other with their "读取" button below.
+    QGroupBox *makeReadBackGroup(const QList<std::pair<int, QString>> &fields, int buttonId);
+
     // New address and rate: the connection fields follow a good write. With a question,
     // only after it was answered OK.
     void wireAddressAndBaud(ValueOp setAddress, OpResult (*setBaud)(ComPort &, long long, int),
