@@ -40,14 +40,11 @@ const meter::MeasureTable &measures()
 QByteArray probeRequest(int address) { return modbusRequest(address, 0x03, Address, 1); }
 QByteArray readRequest(long long address) { return modbusRequest(address, 0x04, Measurements, 11); }
 
-bool probe(ComPort &port, int address) { return meter::send(port, probeRequest(address), 7, PollMs, 2).good(); }
+bool probe(ComPort &port, int address) { return meter::probe(port, address, Address, PollMs); }
 
 OpResult read(ComPort &port, long long address)
 {
-    const Reply r = meter::send(port, readRequest(address), 27, PollMs, 22);
-    if (!r.good())
-        return OpResult::failed(meter::failureText(r));
-    return OpResult::good({}, meter::decodeMeasures(measures(), r.bytes));
+    return meter::readMeasures(port, address, measures(), 11, PollMs);
 }
 
 OpResult setAddress(ComPort &port, long long address, long long newAddress)

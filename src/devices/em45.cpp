@@ -24,14 +24,11 @@ int clearEnergyRegister(Model model) { return model == Model::Em45B ? ClearEnerg
 QByteArray probeRequest(int address) { return modbusRequest(address, 0x03, Address, 1); }
 QByteArray readRequest(long long address) { return modbusRequest(address, 0x04, Measurements, 20); }
 
-bool probe(ComPort &port, int address) { return meter::readWords(port, address, 0x03, Address, 1, 300).good(); }
+bool probe(ComPort &port, int address) { return meter::probe(port, address, Address, 300); }
 
 OpResult read(ComPort &port, long long address)
 {
-    const meter::WordsRead r = meter::readWords(port, address, 0x04, Measurements, 20, OneShotMs);
-    if (!r.good())
-        return r.failure();
-    return OpResult::good({}, meter::decodeMeasures(measures(), r.reply.bytes));
+    return meter::readMeasures(port, address, measures(), 20, OneShotMs);
 }
 
 OpResult setAddress(ComPort &port, long long address, long long newAddress)

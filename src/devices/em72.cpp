@@ -22,14 +22,11 @@ const meter::MeasureTable &measures()
 QByteArray probeRequest(int address) { return modbusRequest(address, 0x03, Address, 1); }
 QByteArray readRequest(long long address) { return modbusRequest(address, 0x04, Measurements, 21); }
 
-bool probe(ComPort &port, int address) { return meter::readWords(port, address, 0x03, Address, 1, 500).good(); }
+bool probe(ComPort &port, int address) { return meter::probe(port, address, Address, 500); }
 
 OpResult read(ComPort &port, long long address)
 {
-    const meter::WordsRead r = meter::readWords(port, address, 0x04, Measurements, 21, OneShotMs);
-    if (!r.good())
-        return r.failure();
-    return OpResult::good({}, meter::decodeMeasures(measures(), r.reply.bytes));
+    return meter::readMeasures(port, address, measures(), 21, OneShotMs);
 }
 
 OpResult setAddress(ComPort &port, long long address, long long newAddress)

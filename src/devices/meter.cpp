@@ -252,6 +252,19 @@ OpResult calibrate(ComPort &port, long long address, int reg, int timeoutMs)
 quint16 WordsRead::word(int offset) const { return wordAt(reply.bytes, offset); }
 int WordsRead::byte(int offset) const { return quint8(reply.bytes[offset]); }
 
+bool probe(ComPort &port, int address, int reg, int timeoutMs)
+{
+    return readWords(port, address, 0x03, reg, 1, timeoutMs).good();
+}
+
+OpResult readMeasures(ComPort &port, long long address, const MeasureTable &table, int count, int timeoutMs)
+{
+    const WordsRead r = readWords(port, address, 0x04, 0x0000, count, timeoutMs);
+    if (!r.good())
+        return r.failure();
+    return OpResult::good({}, decodeMeasures(table, r.reply.bytes));
+}
+
 WordsRead readWords(ComPort &port, long long address, int function, int reg, int count, int timeoutMs)
 {
     return {send(port, modbusRequest(address, function, reg, count), 5 + 2 * count, timeoutMs, 2 * count)};

@@ -126,5 +126,9 @@ struct WordsRead
     int byte(int offset) const;
 };
 WordsRead readWords(ComPort &port, long long address, int function, int reg, int count, int timeoutMs);
+// The search's probe: one word of `reg` read with function 03.
+bool probe(ComPort &port, int address, int reg, int timeoutMs);
+// The measurements: `count` words from register 0 (function 04), decoded by `table`.
+OpResult readMeasures(ComPort &port, long long address, const MeasureTable &table, int count, int timeoutMs);
 
 }  // namespace vlm::meter

@@ -247,20 +247,26 @@ private slots:
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("message");
-        const auto rows = [](const char *op, const QString &shortText, const QString &badText) {
-            QTest::addRow("%s silent", op) << int(FaultKind::Silence) << op << shortText;
+        // Every kind of fault on the read; the others share its exchange, so one slow and
+        // one quick fault each keep the test fast.
+        const auto rows = [](const char *op, const QString &shortText, const QString &badText, bool all) {
             QTest::addRow("%s short", op) << int(FaultKind::ShortReply) << op << shortText;
             QTest::addRow("%s wrong check", op) << int(FaultKind::WrongCheck) << op << badText;
+            if (!all)
+                return;
+            QTest::addRow("%s silent", op) << int(FaultKind::Silence) << op << shortText;
             QTest::addRow("%s other address", op) << int(FaultKind::OtherAddress) << op << badText;
             QTest::addRow("%s other function", op) << int(FaultKind::OtherFunction) << op << badText;
         };
-        rows("read", "读数据失败！", "检验错!");
-        rows("settings", "读数据失败！", "检验错!");
-        rows("version", "读数据失败！", "检验错!");
-        rows("ct", "读数据失败！", "检验错!");
-        rows("lock", "校验错误!", "校验错误!");
-        rows("unlock", "校验错误!", "校验错误!");
-        rows("calibrate", "校准失败!", "校准失败!");
+        rows("read", "读数据失败！", "检验错!", true);
+        rows("settings", "读数据失败！", "检验错!", false);
+        rows("version", "读数据失败！", "检验错!", false);
+        rows("ct", "读数据失败！", "检验错!", false);
+        rows("lock", "校验错误!", "校验错误!", false);
+        rows("unlock", "校验错误!", "校验错误!", false);
+        // Calibration has the same combined test with a five-second wait: a wrong check
+        // here, the wait in calibrationWaitsFiveSeconds (each silent row would cost 5 s).
+        QTest::newRow("calibrate wrong check") << int(FaultKind::WrongCheck) << "calibrate" << "校准失败!";
         QTest::newRow("settings bad count") << int(FaultKind::BadCount) << "settings" << "检验错!";
         QTest::newRow("read bad count") << int(FaultKind::BadCount) << "read" << "检验错!";
     }

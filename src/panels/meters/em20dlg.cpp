@@ -40,17 +40,7 @@ CEm20Dlg::CEm20Dlg(QWidget *owner) : MeterPanel(owner, QStringLiteral("EM20"))
                                 {{Lock, em20::lock}, {Unlock, em20::unlock}, {Calibrate, em20::calibrate}},
                                 &modeButton);
 
-    auto *layout = new QGridLayout(this);
-    layout->addWidget(link, 0, 0);
-    layout->addWidget(searchBox, 0, 1, 2, 1);
-    layout->addWidget(poll, 0, 2, 2, 1);
-    layout->addWidget(set, 1, 0);
-    layout->addWidget(settings, 2, 0);
-    layout->addWidget(counters, 2, 1);
-    layout->addWidget(version, 2, 2);
-    layout->addWidget(grid, 3, 0, 1, 3);
-    layout->addWidget(modeButton, 4, 2);
-    layout->addWidget(factory, 5, 0, 1, 3);
+    arrange(link, searchBox, poll, set, {settings, counters, version}, grid, modeButton, factory);
 
     addOperationButton(findChild<QPushButton *>(idText(ReadVersion)));
 

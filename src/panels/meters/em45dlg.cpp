@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace vlm {
 
@@ -55,20 +56,12 @@ CEm45Dlg::CEm45Dlg(QWidget *owner) : MeterPanel(owner, QStringLiteral("EM45B/EM4
                                 {{Lock, em45::lock}, {Unlock, em45::unlock}, {Calibrate, em45::calibrate}},
                                 &modeButton);
 
-    auto *layout = new QGridLayout(this);
-    layout->addWidget(link, 0, 0);
-    layout->addWidget(searchBox, 0, 1, 2, 1);
-    layout->addWidget(poll, 0, 2, 2, 1);
-    layout->addWidget(set, 1, 0);
-    layout->addWidget(settings, 2, 0);
-    layout->addWidget(counters, 2, 1);
-    auto *side = new QVBoxLayout;
-    side->addWidget(models);
-    side->addWidget(version);
-    layout->addLayout(side, 2, 2);
-    layout->addWidget(grid, 3, 0, 1, 3);
-    layout->addWidget(modeButton, 4, 2);
-    layout->addWidget(factory, 5, 0, 1, 3);
+    auto *side = new QWidget(this);
+    auto *sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->addWidget(models);
+    sideLayout->addWidget(version);
+    arrange(link, searchBox, poll, set, {settings, counters, side}, grid, modeButton, factory);
 
     addOperationButton(findChild<QPushButton *>(idText(ReadVersion)));
 

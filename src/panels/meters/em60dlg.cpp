@@ -51,14 +51,7 @@ CEm60Dlg::CEm60Dlg(QWidget *owner) : MeterPanel(owner, QStringLiteral("EM60"))
         fieldIds.append(FirstEnergy + i);
     auto *grid = new MeasureGrid(em60::measures(), fieldIds, {9, 8}, this);
 
-    auto *layout = new QGridLayout(this);
-    layout->addWidget(link, 0, 0);
-    layout->addWidget(searchBox, 0, 1, 2, 1);
-    layout->addWidget(poll, 0, 2, 2, 1);
-    layout->addWidget(set, 1, 0);
-    layout->addWidget(settings, 2, 0);
-    layout->addWidget(cycles, 2, 1, 1, 2);
-    layout->addWidget(grid, 3, 0, 1, 3);
+    arrange(link, searchBox, poll, set, {settings, cycles}, grid);
 
     for (int id : {int(ReadCycles), int(ClearCycles)})
         addOperationButton(findChild<QPushButton *>(idText(id)));

@@ -42,16 +42,7 @@ CEm72Dlg::CEm72Dlg(QWidget *owner) : MeterPanel(owner, QStringLiteral("EM72"))
                                 {{Lock, em72::lock}, {Unlock, em72::unlock}, {Calibrate, em72::calibrate}},
                                 &modeButton);
 
-    auto *layout = new QGridLayout(this);
-    layout->addWidget(link, 0, 0);
-    layout->addWidget(searchBox, 0, 1, 2, 1);
-    layout->addWidget(poll, 0, 2, 2, 1);
-    layout->addWidget(set, 1, 0);
-    layout->addWidget(settings, 2, 0);
-    layout->addWidget(counters, 2, 1, 1, 2);
-    layout->addWidget(grid, 3, 0, 1, 3);
-    layout->addWidget(modeButton, 4, 2);
-    layout->addWidget(factory, 5, 0, 1, 3);
+    arrange(link, searchBox, poll, set, {settings, counters}, grid, modeButton, factory);
 
     wireAddressAndBaud(em72::setAddress, em72::setBaud, tr("确定修改地址???"), tr("确定修改波特率???"));
     wireValue(SetCt, NewCt, tr("确定修改电流比???"), em72::setCt);

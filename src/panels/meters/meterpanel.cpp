@@ -3,6 +3,7 @@
 #include "panels/meters/meterparts.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -176,6 +177,23 @@ QGroupBox *MeterPanel::makeFactory(int modeId, int groupId, const QList<std::pai
     addOperationButton(*modeButton);
     m_gate = new FactoryGate(this, *modeButton, factory);
     return factory;
+}
+
+void MeterPanel::arrange(QGroupBox *link, QGroupBox *search, QGroupBox *poll, QGroupBox *set,
+                         const QList<QWidget *> &middle, QWidget *grid, QPushButton *modeButton, QGroupBox *factory)
+{
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(link, 0, 0);
+    layout->addWidget(search, 0, 1, 2, 1);
+    layout->addWidget(poll, 0, 2, 2, 1);
+    layout->addWidget(set, 1, 0);
+    for (int i = 0; i < middle.size(); ++i)
+        layout->addWidget(middle[i], 2, i, 1, middle.size() == 2 && i == 1 ? 2 : 1);
+    layout->addWidget(grid, 3, 0, 1, 3);
+    if (modeButton)
+        layout->addWidget(modeButton, 4, 2);
+    if (factory)
+        layout->addWidget(factory, 5, 0, 1, 3);
 }
 
 void MeterPanel::setupMeterPolling(QPushButton *button, const QString &idle, const QString &running, AddressOp read,

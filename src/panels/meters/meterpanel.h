@@ -65,6 +65,11 @@ protected:
     // the group hidden in user mode.
     QGroupBox *makeFactory(int modeId, int groupId, const QList<std::pair<int, AddressOp>> &buttons,
                            QPushButton **modeButton);
+    // The meters' window: connection, search and polling on top, new address and rate under
+    // the connection, then `middle` side by side (two: the second spans two columns), the
+    // grid, and the mode button over the factory group where the model has them.
+    void arrange(QGroupBox *link, QGroupBox *search, QGroupBox *poll, QGroupBox *set, const QList<QWidget *> &middle,
+                 QWidget *grid, QPushButton *modeButton = nullptr, QGroupBox *factory = nullptr);
     // Polling `read` into the grid.
     void setupMeterPolling(QPushButton *button, const QString &idle, const QString &running, AddressOp read,
                            MeasureGrid *grid);
