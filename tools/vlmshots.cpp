@@ -261,6 +261,37 @@ int main(int argc, char *argv[])
             ok = false;
         }
 
+        // The other meters where the demo keeps them: settings read, then polling.
+        struct Meter
+        {
+            int command;
+            const char *address;
+            const char *baud;
+            QList<int> reads;
+            int poll;
+            const char *file;
+        };
+        for (const Meter &m : {Meter{32784, "21", "2400", {1041, 1043}, 1044, "em45.png"},
+                               Meter{32790, "23", "4800", {1291}, 1311, "em60.png"},
+                               Meter{32791, "24", "2400", {1168}, 1011, "em72.png"}}) {
+            QDialog *panel = openPanel(main, m.command);
+            if (!panel) {
+                ok = false;
+                continue;
+            }
+            control<QLineEdit>(panel, 1003)->setText(QString::fromLatin1(m.address));
+            control<QComboBox>(panel, 1001)->setCurrentText(QString::fromLatin1(m.baud));
+            for (int button : m.reads) {
+                control<QPushButton>(panel, button)->click();
+                pause(400);
+            }
+            control<QPushButton>(panel, m.poll)->click();
+            pause(2500);
+            ok &= save(panel, out, QString::fromLatin1(m.file));
+            control<QPushButton>(panel, m.poll)->click();
+            panel->close();
+        }
+
         // Two panels on the one demo line at once, side by side over the main window:
         // the KX310 polls while the MZ21 searches.
         QDialog *kx = openPanel(main, 32771);

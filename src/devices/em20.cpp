@@ -10,13 +10,11 @@ QString tr(const char *s) { return QCoreApplication::translate("Em20", s); }
 
 constexpr int OneShotMs = 1000;
 constexpr int PollMs = 500;
-
-QByteArray writeRequest(long long address, int reg, int value) { return modbusRequest(address, 0x06, reg, value); }
 }  // namespace
 
 const QList<int> &rates()
 {
-    static const QList<int> r{1200, 2400, 4800, 9600, 19200};
+    static const QList<int> r = meter::rates();
     return r;
 }
 
@@ -42,131 +40,81 @@ const meter::MeasureTable &measures()
 QByteArray probeRequest(int address) { return modbusRequest(address, 0x03, Address, 1); }
 QByteArray readRequest(long long address) { return modbusRequest(address, 0x04, Measurements, 11); }
 
-bool probe(ComPort &port, int address) { return meter::send(port, probeRequest(address), 7, PollMs, 2).good(); }
+bool probe(ComPort &port, int address) { return meter::probe(port, address, Address, PollMs); }
 
 OpResult read(ComPort &port, long long address)
 {
-    const Reply r = meter::send(port, readRequest(address), 27, PollMs, 22);
-    if (!r.good())
-        return OpResult::failed(meter::failureText(r));
-    return OpResult::good({}, meter::decodeMeasures(measures(), r.bytes));
+    return meter::readMeasures(port, address, measures(), 11, PollMs);
 }
 
 OpResult setAddress(ComPort &port, long long address, long long newAddress)
 {
-    // The register takes one byte: 300 would land as 44.
-    if (newAddress < 0 || newAddress > 255)
-        return OpResult::refused(meter::addressRefusal());
-    return meter::write(port, writeRequest(address, Address, int(newAddress)), tr("设置地址成功！"));
+    return meter::setAddress(port, address, Address, newAddress);
 }
 
-OpResult setBaud(ComPort &port, long long address, int baud)
-{
-    if (!rates().contains(baud))
-        return OpResult::refused(tr("波特率只能是1200、2400、4800、9600或19200"));
-    return meter::write(port, writeRequest(address, Baud, baud), tr("设置波特率成功!!!"));
-}
+OpResult setBaud(ComPort &port, long long address, int baud) { return meter::setBaud(port, address, Baud, baud); }
 
-OpResult setCt(ComPort &port, long long address, long long ct)
-{
-    if (!meter::validCt(ct))
-        return OpResult::refused(meter::ctRefusal());
-    return meter::write(port, writeRequest(address, CtRatio, int(ct)), tr("设置一次电流比成功!!!"));
-}
+OpResult setCt(ComPort &port, long long address, long long ct) { return meter::setCt(port, address, CtRatio, ct); }
 
 OpResult clearEnergy(ComPort &port, long long address)
 {
-    return meter::write(port, writeRequest(address, ClearEnergy, 0), tr("清零成功!!!"));
+    return meter::write(port, address, ClearEnergy, 0, tr("清零成功!!!"), OneShotMs);
 }
 
 OpResult clearCycles(ComPort &port, long long address)
 {
-    return meter::write(port, writeRequest(address, ClearCycles, 0), tr("清零成功!!!"));
+    return meter::write(port, address, ClearCycles, 0, tr("清零成功!!!"), OneShotMs);
 }
 
 OpResult readSettings(ComPort &port, long long address)
 {
-    const Reply r = meter::send(port, modbusRequest(address, 0x03, CtRatio, 2), 9, OneShotMs, 4);
+    const meter::WordsRead r = meter::readWords(port, address, 0x03, CtRatio, 2, OneShotMs);
     if (!r.good())
-        return OpResult::failed(meter::failureText(r));
-    return OpResult::good({}, {{QStringLiteral("ct_ratio"), QString::asprintf("%d", wordAt(r.bytes, 3))},
-                               {QStringLiteral("active_cycle"), QString::asprintf("%d", quint8(r.bytes[5]))},
-                               {QStringLiteral("reactive_cycle"), QString::asprintf("%d", quint8(r.bytes[6]))}});
+        return r.failure();
+    return OpResult::good({}, {{QStringLiteral("ct_ratio"), meter::decimal(r.word(3))},
+                               {QStringLiteral("active_cycle"), meter::decimal(r.byte(5))},
+                               {QStringLiteral("reactive_cycle"), meter::decimal(r.byte(6))}});
 }
 
 OpResult readVersion(ComPort &port, long long address)
 {
-    const Reply r = meter::send(port, modbusRequest(address, 0x03, Version, 1), 7, OneShotMs, 2);
+    const meter::WordsRead r = meter::readWords(port, address, 0x03, Version, 1, OneShotMs);
     if (!r.good())
-        return OpResult::failed(meter::failureText(r));
-    return OpResult::good(
-        {}, {{QStringLiteral("version"), QString::asprintf("Ver%d.%d", quint8(r.bytes[3]), quint8(r.bytes[4]))}});
+        return r.failure();
+    return OpResult::good({}, {{QStringLiteral("version"), meter::versionText(r.byte(3), r.byte(4))}});
 }
 
 OpResult lock(ComPort &port, long long address)
 {
-    return meter::writeJudged(port, writeRequest(address, Lock, 0), tr("上锁成功!"), tr("校验错误!"));
+    return meter::lock(port, address, Lock, true, tr("上锁成功!"), tr("校验错误!"));
 }
 
 OpResult unlock(ComPort &port, long long address)
 {
-    return meter::writeJudged(port, writeRequest(address, Lock, 1), tr("解锁成功!"), tr("校验错误!"));
+    return meter::lock(port, address, Lock, false, tr("解锁成功!"), tr("校验错误!"));
 }
 
 OpResult calibrate(ComPort &port, long long address)
 {
-    return meter::writeJudged(port, modbusRequest(address, CalibrateFunction, Calibrate, CalibrateWord),
-                              tr("校准成功!"), tr("校准失败!"), CalibrateTimeoutMs);
+    return meter::calibrate(port, address, Calibrate, CalibrateTimeoutMs);
 }
 
 // ---- the command line ----
 
 namespace {
-using AddressOnly = OpResult (*)(ComPort &, long long);
-
-VerbSpec plain(const char *name, const char *summary, AddressOnly op, const QStringList &keys = {})
-{
-    return makeVerb(QString::fromLatin1(name), QString::fromLatin1(summary),
-                    [op](ComPort &p, const VerbCall &c) { return op(p, c.address); }, keys);
-}
-
-VerbSpec factory(const char *name, const char *summary, AddressOnly op)
-{
-    VerbSpec v = plain(name, summary, op);
-    v.options = {meter::accessCodeOption()};
-    return v;
-}
-
 ModelEntry makeModel()
 {
+    using namespace meter;
     ModelEntry m = modelEntry(QStringLiteral("em20"), QStringLiteral("EM20"), rates(), 9600, 1, 500);
-
-    QStringList keys;
-    for (const meter::Measure &x : measures())
-        keys.append(x.key);
-    VerbSpec readVerb = plain("read", "Reads the eleven measurements.", read, keys);
-    readVerb.watch = true;
-
-    VerbSpec setCtVerb = makeVerb(
-        QStringLiteral("set-ct"), QStringLiteral("Writes the CT primary current (N:5), 5 to 300 in steps of 5."),
-        [](ComPort &p, const VerbCall &c) { return setCt(p, c.address, c.integer(QStringLiteral("N"))); });
-    ArgSpec n = integerArg(QStringLiteral("N"), 5, 300);
-    n.check = [](const QString &v) { return meter::validCt(v.toLongLong()) ? QString() : meter::ctRefusal(); };
-    setCtVerb.args = {n};
-
-    m.verbs = {readVerb,
-               plain("read-settings", "Reads the CT ratio and the two energy cycle values.", readSettings,
-                     {"ct_ratio", "active_cycle", "reactive_cycle"}),
-               plain("version", "Reads the firmware version.", readVersion, {"version"}),
+    m.verbs = {readVerb(measures(), read),
+               plainVerb("read-settings", "Reads the CT ratio and the two energy cycle values.", readSettings,
+                         {"ct_ratio", "active_cycle", "reactive_cycle"}),
+               plainVerb("version", "Reads the firmware version.", readVersion, {"version"}),
                setAddressVerb(setAddress),
                setBaudVerb(setBaud),
-               setCtVerb,
-               plain("clear-energy", "Clears the energy counters.", clearEnergy),
-               plain("clear-cycles", "Clears the energy cycle values.", clearCycles),
-               factory("lock", "Locks the meter (factory).", lock),
-               factory("unlock", "Unlocks the meter (factory).", unlock),
-               factory("calibrate", "Calibrates the meter (factory).", calibrate),
-               searchVerb(probe, tr("正在搜索波特率%d地址%d"))};
+               setCtVerb(setCt)};
+    m.verbs += clearVerbs(clearEnergy, clearCycles) + factoryVerbs(lock, unlock, calibrate);
+    m.verbs.append(searchVerb(probe, tr("正在搜索波特率%d地址%d")));
     return m;
 }
 }  // namespace

@@ -26,8 +26,6 @@ enum Register : quint16 {
     Calibrate = 0x0022,
     Lock = 0x0024,
 };
-constexpr int CalibrateFunction = 0x41;
-constexpr int CalibrateWord = 0xAA55;
 constexpr int CalibrateTimeoutMs = 5000;
 
 const QList<int> &rates();  // 1200 .. 19200

@@ -3,6 +3,9 @@
 #include "devices/kx310.h"
 #include "devices/kx315.h"
 #include "devices/em20.h"
+#include "devices/em45.h"
+#include "devices/em60.h"
+#include "devices/em72.h"
 #include "devices/kx360.h"
 #include "devices/mz21.h"
 #include "devices/mz44.h"
@@ -75,6 +78,10 @@ const QList<const ModelEntry *> &models()
         &px12::model(),
         &px30::model(),
         &em20::model(),
+        &em45::model(em45::Model::Em45),
+        &em45::model(em45::Model::Em45B),
+        &em60::model(),
+        &em72::model(),
     };
     return all;
 }

@@ -256,6 +256,14 @@ void DevicePanel::addOperationButton(QPushButton *button)
     updateButtons();
 }
 
+void DevicePanel::allowButton(QPushButton *button, bool allowed)
+{
+    m_ruledOut.removeAll(button);
+    if (!allowed)
+        m_ruledOut.append(button);
+    updateButtons();
+}
+
 // ---- state ------------------------------------------------------------------------------
 
 void DevicePanel::setState(State s)
@@ -277,7 +285,7 @@ void DevicePanel::updateButtons()
             on = b == m_searchButton;
         if (m_state == State::Job)
             on = b == m_jobButton;
-        b->setEnabled(on);
+        b->setEnabled(on && !m_ruledOut.contains(b));
     }
 }
 

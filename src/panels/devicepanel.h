@@ -130,6 +130,9 @@ protected:
 
     // Buttons that send frames: disabled while anything else uses the port.
     void addOperationButton(QPushButton *button);
+    // An operation button the panel's own choice rules out (a model without that
+    // register) stays disabled whenever the buttons come back.
+    void allowButton(QPushButton *button, bool allowed);
 
     // A one-shot operation: `op` runs on the line at the panel's rate (or `baudOverride`);
     // then `done` runs here. Without `done`, a non-empty message is shown.
@@ -202,6 +205,7 @@ private:
     QPushButton *m_jobButton = nullptr;
     State m_state = State::Idle;
     QList<QPushButton *> m_operationButtons;
+    QList<QPushButton *> m_ruledOut;
     QList<QWidget *> m_valueFields;
 
     PollSetup m_poll;

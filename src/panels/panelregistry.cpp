@@ -1,6 +1,9 @@
 #include "app/panelentries.h"
 
 #include "panels/meters/em20dlg.h"
+#include "panels/meters/em45dlg.h"
+#include "panels/meters/em60dlg.h"
+#include "panels/meters/em72dlg.h"
 #include "panels/aircon/vr90dlg.h"
 #include "panels/battery/px12dlg.h"
 #include "panels/battery/px30dlg.h"
@@ -42,9 +45,9 @@ const QList<PanelEntry> &panelEntries()
             {bat, tr("【PX12】"), 32782, make<CPx12Dlg>()},
             {bat, tr("【PX30】"), 32795, make<CPx30Dlg>()},
             {meter, tr("【EM20】"), 32783, make<CEm20Dlg>()},
-            {meter, tr("【EM45/EM45B】"), 32784, {}},
-            {meter, tr("【EM60】"), 32790, {}},
-            {meter, tr("【EM72】"), 32791, {}},
+            {meter, tr("【EM45/EM45B】"), 32784, make<CEm45Dlg>()},
+            {meter, tr("【EM60】"), 32790, make<CEm60Dlg>()},
+            {meter, tr("【EM72】"), 32791, make<CEm72Dlg>()},
             {leak, tr("【FD300】"), 32788, {}},
         };
     }();

@@ -34,6 +34,11 @@ std::unique_ptr<SimBus> startDemoBus(const QString &linkPath)
     bus->addDevice(QStringLiteral("em20"), 9, 4800);
     // The PX30 has no search: away from its panel's address 0, with its recorded groups.
     bus->addDevice(QStringLiteral("px30"), 70, 9600);
+    // The other meters too, each away from its panel's defaults.
+    bus->addDevice(QStringLiteral("em45b"), 21, 2400);
+    bus->addDevice(QStringLiteral("em45"), 22, 19200);
+    bus->addDevice(QStringLiteral("em60"), 23, 4800);
+    bus->addDevice(QStringLiteral("em72"), 24, 2400);
     if (!bus->start(linkPath))
         return nullptr;
     return bus;

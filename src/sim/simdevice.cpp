@@ -1,7 +1,7 @@
 #include "sim/simdevice.h"
 
 #include "link/checks.h"
-#include "sim/em20sim.h"
+#include "sim/metersim.h"
 #include "sim/kx310sim.h"
 #include "sim/kx315sim.h"
 #include "sim/kx360sim.h"
@@ -190,6 +190,10 @@ QStringList knownModels()
         QStringLiteral("px12"),
         QStringLiteral("px30"),
         QStringLiteral("em20"),
+        QStringLiteral("em45"),
+        QStringLiteral("em45b"),
+        QStringLiteral("em60"),
+        QStringLiteral("em72"),
     };
 }
 
@@ -212,6 +216,12 @@ std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int b
         return std::make_unique<Nv27Device>(address, baud);
     if (m == QLatin1String("em20"))
         return std::make_unique<Em20Device>(address, baud);
+    if (m == QLatin1String("em45") || m == QLatin1String("em45b"))
+        return std::make_unique<Em45Device>(address, baud, m == QLatin1String("em45b"));
+    if (m == QLatin1String("em60"))
+        return std::make_unique<Em60Device>(address, baud);
+    if (m == QLatin1String("em72"))
+        return std::make_unique<Em72Device>(address, baud);
     if (m == QLatin1String("vr90"))
         return std::make_unique<Vr90Device>(address, baud);
     if (m == QLatin1String("px12"))

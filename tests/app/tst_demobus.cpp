@@ -1,6 +1,9 @@
 // The demo bus serves every panel that exists: the sensors at their panels' defaults,
 // the switch collectors where a search has to find them.
 #include "devices/em20.h"
+#include "devices/em45.h"
+#include "devices/em60.h"
+#include "devices/em72.h"
 #include "devices/kx310.h"
 #include "devices/kx315.h"
 #include "devices/kx360.h"
@@ -56,6 +59,9 @@ private slots:
             QVERIFY(!px30::queryGroups(*p, 0).ok());
             QVERIFY(!kx360::probe(*p, 0));
             QVERIFY(!em20::probe(*p, 1));
+            QVERIFY(!em45::probe(*p, 1));
+            QVERIFY(!em60::probe(*p, 0));
+            QVERIFY(!em72::probe(*p, 1));
             // Not where the switch panels look first.
             QVERIFY(!mz21::probe(*p, 255));
             QVERIFY(!mz44::probe(*p, 0));
@@ -66,17 +72,22 @@ private slots:
             QVERIFY(mz21::probe(*p, 7));
             // The EM20 is for the search to find, away from its panel's address 1 at 9600.
             QVERIFY(em20::probe(*p, 9));
+            QVERIFY(em60::readCycles(*p, 23).ok());
         }
         {
             auto p = OpenComPort(port, 19200);
             QVERIFY(p);
             QVERIFY(mz44::probe(*p, 12));
+            QVERIFY(em45::readSettings(*p, 22).ok());
         }
         {
             // The KX360 is for the search to find.
             auto p = OpenComPort(port, 2400);
             QVERIFY(p);
             QVERIFY(kx360::probe(*p, 3));
+            // The meters are for their searches to find, away from their panels' defaults.
+            QVERIFY(em45::read(*p, 21).ok());
+            QVERIFY(em72::read(*p, 24).ok());
         }
     }
 };

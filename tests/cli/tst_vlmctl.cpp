@@ -275,7 +275,15 @@ private slots:
                               "model=px30 name=PX30 baud=9600 address=0 verbs=set-clock,query-groups,clear-groups,"
                               "read-ad,set-ad,acquire,read-group,show-file,chart",
                               "model=em20 name=EM20 baud=9600 address=1 verbs=read,read-settings,version,set-address,"
-                              "set-baud,set-ct,clear-energy,clear-cycles,lock,unlock,calibrate,search"}));
+                              "set-baud,set-ct,clear-energy,clear-cycles,lock,unlock,calibrate,search",
+                              "model=em45 name=EM45B/EM45 baud=9600 address=1 verbs=read,read-settings,set-address,"
+                              "set-baud,set-ct,set-password,clear-energy,clear-cycles,lock,unlock,calibrate,search",
+                              "model=em45b name=EM45B/EM45 baud=9600 address=1 verbs=read,read-settings,version,"
+                              "set-address,set-baud,set-ct,clear-energy,clear-cycles,lock,unlock,calibrate,search",
+                              "model=em60 name=EM60 baud=9600 address=0 verbs=read,read-cycles,set-address,set-baud,"
+                              "set-password,clear-cycles,reset-energy,search",
+                              "model=em72 name=EM72 baud=9600 address=1 verbs=read,read-settings,set-address,set-baud,"
+                              "set-ct,clear-energy,clear-cycles,lock,unlock,calibrate,search"}));
 
         const CtlRun j = runCtl({"--json", "models"});
         QVERIFY2(j.exitCode == 0, qPrintable(describe(j)));

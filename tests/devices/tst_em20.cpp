@@ -5,6 +5,7 @@
 #include "link/checks.h"
 #include "link/comport.h"
 #include "link/modbusframe.h"
+#include "support/meterreply.h"
 #include "support/simfixture.h"
 
 #include <QTest>
@@ -14,17 +15,7 @@ using vlm::sim::Em20Device;
 using vlm::sim::FaultKind;
 
 namespace {
-// A 27-byte measurement reply carrying `words` (zeros after them).
-QByteArray measurementReply(const QList<quint16> &words)
-{
-    QByteArray r = QByteArray::fromHex("010416");
-    for (int i = 0; i < 11; ++i) {
-        const quint16 w = words.value(i);
-        r.append(char(w >> 8)).append(char(w & 0xFF));
-    }
-    appendCrc16(r);
-    return r;
-}
+QByteArray measurementReply(const QList<quint16> &words) { return wordsReply(1, 11, words); }
 }  // namespace
 
 class TestEm20 : public QObject
@@ -117,6 +108,25 @@ private slots:
             QCOMPARE(meter::accessRefusal(typed), QString("密码错误!"));
     }
 
+    static OpResult runWrite(ComPort &port, const QString &op, long long address, int value)
+    {
+        if (op == "ct")
+            return em20::setCt(port, address, value);
+        if (op == "address")
+            return em20::setAddress(port, address, value);
+        if (op == "baud")
+            return em20::setBaud(port, address, value);
+        if (op == "energy")
+            return em20::clearEnergy(port, address);
+        if (op == "cycles")
+            return em20::clearCycles(port, address);
+        if (op == "lock")
+            return em20::lock(port, address);
+        if (op == "unlock")
+            return em20::unlock(port, address);
+        return em20::calibrate(port, address);
+    }
+
     void init()
     {
         sim = std::make_unique<SimFixture>(std::initializer_list<SimFixture::Dev>{{"em20", 1, 9600}});
@@ -160,23 +170,7 @@ private slots:
         dev->setEnergies(70000, 500);
         auto port = OpenComPort(sim->port(), 9600);
         QVERIFY(port);
-        OpResult r;
-        if (op == "ct")
-            r = em20::setCt(*port, 1, value);
-        else if (op == "address")
-            r = em20::setAddress(*port, 1, value);
-        else if (op == "baud")
-            r = em20::setBaud(*port, 1, value);
-        else if (op == "energy")
-            r = em20::clearEnergy(*port, 1);
-        else if (op == "cycles")
-            r = em20::clearCycles(*port, 1);
-        else if (op == "lock")
-            r = em20::lock(*port, 1);
-        else if (op == "unlock")
-            r = em20::unlock(*port, 1);
-        else
-            r = em20::calibrate(*port, 1);
+        const OpResult r = runWrite(*port, op, 1, value);
         QCOMPARE(r.message, message);
         QCOMPARE(r.ok(), !frame.isEmpty());
         QCOMPARE(r.status, frame.isEmpty() ? Status::Refused : Status::Ok);
@@ -195,6 +189,23 @@ private slots:
             QCOMPARE(dev->locked(), op == "lock");
         if (op == "calibrate")
             QCOMPARE(dev->calibrations(), 1);
+    }
+
+    // A write to a meter address that does not fit a byte would reach another meter: it is
+    // refused with nothing sent. A read keeps the low byte: 257 reads the meter at 1.
+    void addressOutsideTheByte()
+    {
+        auto port = OpenComPort(sim->port(), 9600);
+        QVERIFY(port);
+        for (const char *op : {"ct", "address", "baud", "energy", "cycles", "lock", "unlock", "calibrate"})
+            for (long long a : {256LL, -1LL, 300LL}) {
+                const OpResult r = runWrite(*port, op, a, op == QLatin1String("baud") ? 9600 : 5);
+                QCOMPARE(r.status, Status::Refused);
+                QCOMPARE(r.message, QString("地址范围是0~255,请重新输入!!!"));
+            }
+        QCOMPARE(sim->framesHex(), QStringList());
+        QVERIFY(em20::read(*port, 257).ok());
+        QCOMPARE(sim->framesHex(), QStringList{"01040000000bb1cd"});
     }
 
     void readsAgainstTheMeter()
@@ -236,20 +247,26 @@ private slots:
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("message");
-        const auto rows = [](const char *op, const QString &shortText, const QString &badText) {
-            QTest::addRow("%s silent", op) << int(FaultKind::Silence) << op << shortText;
+        // Every kind of fault on the read; the others share its exchange, so one slow and
+        // one quick fault each keep the test fast.
+        const auto rows = [](const char *op, const QString &shortText, const QString &badText, bool all) {
             QTest::addRow("%s short", op) << int(FaultKind::ShortReply) << op << shortText;
             QTest::addRow("%s wrong check", op) << int(FaultKind::WrongCheck) << op << badText;
+            if (!all)
+                return;
+            QTest::addRow("%s silent", op) << int(FaultKind::Silence) << op << shortText;
             QTest::addRow("%s other address", op) << int(FaultKind::OtherAddress) << op << badText;
             QTest::addRow("%s other function", op) << int(FaultKind::OtherFunction) << op << badText;
         };
-        rows("read", "读数据失败！", "检验错!");
-        rows("settings", "读数据失败！", "检验错!");
-        rows("version", "读数据失败！", "检验错!");
-        rows("ct", "读数据失败！", "检验错!");
-        rows("lock", "校验错误!", "校验错误!");
-        rows("unlock", "校验错误!", "校验错误!");
-        rows("calibrate", "校准失败!", "校准失败!");
+        rows("read", "读数据失败！", "检验错!", true);
+        rows("settings", "读数据失败！", "检验错!", false);
+        rows("version", "读数据失败！", "检验错!", false);
+        rows("ct", "读数据失败！", "检验错!", false);
+        rows("lock", "校验错误!", "校验错误!", false);
+        rows("unlock", "校验错误!", "校验错误!", false);
+        // Calibration has the same combined test with a five-second wait: a wrong check
+        // here, the wait in calibrationWaitsFiveSeconds (each silent row would cost 5 s).
+        QTest::newRow("calibrate wrong check") << int(FaultKind::WrongCheck) << "calibrate" << "校准失败!";
         QTest::newRow("settings bad count") << int(FaultKind::BadCount) << "settings" << "检验错!";
         QTest::newRow("read bad count") << int(FaultKind::BadCount) << "read" << "检验错!";
     }

@@ -200,6 +200,22 @@ private slots:
         QCOMPARE(d.text(Address), QString("1"));
     }
 
+    // A meter address that does not fit a byte: writes are refused, nothing is sent.
+    void writesRefuseAnAddressOutsideTheByte()
+    {
+        auto p = panel();
+        PanelDriver d(p.get());
+        d.type(Address, "300");
+        const QString refusal = "地址范围是0~255,请重新输入!!!";
+        QCOMPARE(prompts.clickForMessage(d, D::SetCt), refusal);
+        QCOMPARE(prompts.clickForMessage(d, SetBaud), refusal);
+        prompts.messages.clear();
+        d.click(D::ClearEnergy);
+        QVERIFY(waitFor([&] { return prompts.messages.size() >= 2; }, 3000));
+        QCOMPARE(prompts.messages, (QStringList{"确定清零电度???", refusal}));
+        QVERIFY(sim->framesHex().isEmpty());
+    }
+
     // A new address and rate: the meter takes them and the connection fields follow.
     void addressAndRateFollow()
     {

@@ -1,17 +1,12 @@
 #pragma once
-#include "panels/devicepanel.h"
-
-class QLineEdit;
+#include "panels/meters/meterpanel.h"
 
 namespace vlm {
-
-class FactoryGate;
-class MeasureGrid;
 
 // An EM20 single-phase meter: search, address and rate, CT ratio, the two clearings,
 // the counter read-back and version, polling of the eleven measurements, and lock, unlock
 // and calibration in factory mode.
-class CEm20Dlg : public DevicePanel
+class CEm20Dlg : public MeterPanel
 {
     Q_OBJECT
 public:
@@ -36,15 +31,6 @@ public:
         Calibrate = 1045,
         FirstMeasure = 1050,  // the eleven measurements in the order of the reply
     };
-
-    bool factoryMode() const;
-
-private:
-    QLineEdit *edit(int id, const QString &text, bool readOnly = false);
-    void simpleOperation(int id, OpResult (*op)(ComPort &, long long));
-
-    MeasureGrid *m_grid = nullptr;
-    FactoryGate *m_gate = nullptr;
 };
 
 }  // namespace vlm

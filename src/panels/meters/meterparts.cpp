@@ -11,22 +11,43 @@
 
 namespace vlm {
 
-MeasureGrid::MeasureGrid(const meter::MeasureTable &table, int firstId, int columns, QWidget *parent)
+namespace {
+QList<int> consecutive(int first, qsizetype count)
+{
+    QList<int> out;
+    for (int i = 0; i < count; ++i)
+        out.append(first + i);
+    return out;
+}
+}  // namespace
+
+MeasureGrid::MeasureGrid(const meter::MeasureTable &table, int firstId, const QList<int> &columnSizes,
+                         QWidget *parent)
+    : MeasureGrid(table, consecutive(firstId, table.size()), columnSizes, parent)
+{
+}
+
+MeasureGrid::MeasureGrid(const meter::MeasureTable &table, const QList<int> &ids, const QList<int> &columnSizes,
+                         QWidget *parent)
     : QGroupBox(parent), m_table(table)
 {
     auto *g = new QGridLayout(this);
-    const int rows = (int(table.size()) + columns - 1) / columns;
+    int row = 0, col = 0, column = 0;
     for (int i = 0; i < table.size(); ++i) {
         const meter::Measure &m = table[i];
         auto *e = new QLineEdit(this);
-        e->setObjectName(QString::number(firstId + i));
+        e->setObjectName(QString::number(ids.value(i)));
         e->setReadOnly(true);
         e->setMinimumWidth(e->fontMetrics().horizontalAdvance(meter::widestText(m) + QStringLiteral("00")));
-        const int row = i % rows, col = 3 * (i / rows);
         g->addWidget(new QLabel(m.label, this), row, col, Qt::AlignRight);
         g->addWidget(e, row, col + 1);
         g->addWidget(new QLabel(m.unit, this), row, col + 2);
         m_fields.append(e);
+        if (++row >= columnSizes.value(column, int(table.size()))) {
+            row = 0;
+            col += 3;
+            ++column;
+        }
     }
 }
 

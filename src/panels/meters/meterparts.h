@@ -15,12 +15,16 @@ class QPushButton;
 namespace vlm {
 
 // Read-only fields built from a measurement table: caption, field, unit, laid out in
-// `columns` columns; field i takes the id firstId + i.
+// columns of the given sizes (the table's order, top to bottom); field i takes the id
+// firstId + i.
 class MeasureGrid : public QGroupBox
 {
     Q_OBJECT
 public:
-    MeasureGrid(const meter::MeasureTable &table, int firstId, int columns, QWidget *parent);
+    MeasureGrid(const meter::MeasureTable &table, int firstId, const QList<int> &columnSizes, QWidget *parent);
+    // Field i takes ids[i].
+    MeasureGrid(const meter::MeasureTable &table, const QList<int> &ids, const QList<int> &columnSizes,
+                QWidget *parent);
     const QList<QLineEdit *> &fields() const { return m_fields; }
     QLineEdit *field(const QString &key) const;
     // Each field takes its key's value from a good read.
