@@ -3,6 +3,7 @@
 #include "devices/kx310.h"
 #include "devices/kx315.h"
 #include "devices/em20.h"
+#include "devices/fd300.h"
 #include "devices/kx360.h"
 #include "devices/mz21.h"
 #include "devices/mz44.h"
@@ -64,7 +65,8 @@ const QList<const ModelEntry *> &models()
 {
     static const QList<const ModelEntry *> all{&kx310::model(kx310::Variant::Plain), &kx310::model(kx310::Variant::V63),
                                                &kx360::model(), &nv27::model(), &kx315::model(), &mz21::model(),
-                                               &mz44::model(), &vr90::model(), &px12::model(), &em20::model()};
+                                               &mz44::model(), &vr90::model(), &px12::model(), &em20::model(),
+                                               &fd300::model()};
     return all;
 }
 

@@ -403,6 +403,25 @@ void DevicePanel::stopPolling()
     setState(State::Idle);
 }
 
+bool DevicePanel::runBesidePolling(Operation op, std::function<void(const OpResult &)> done)
+{
+    if (m_state != State::Polling)
+        return false;
+    const int baud = m_pollBaud;
+    m_line.run<OpResult>(
+        m_pollPort,
+        [op = std::move(op), baud](LineAccess &access) {
+            ComPort *port = access.port(baud);
+            return port ? op(*port) : noPort(access);
+        },
+        [this, done = std::move(done)](OpResult r) {
+            r.message = messageFor(r);
+            if (done)
+                done(r);
+        });
+    return true;
+}
+
 void DevicePanel::armPollTimer(int atLeastMs)
 {
     // The next tick keeps the period from the start of the last one, but never fires

@@ -142,6 +142,9 @@ protected:
     void setupPolling(const PollSetup &setup);
     void togglePolling();
     void stopPolling();
+    // An exchange on the line that polling holds, between two of its ticks, the port kept
+    // open; `done` gets its result. False, with nothing sent, when polling does not run.
+    bool runBesidePolling(Operation op, std::function<void(const OpResult &)> done);
 
     // A long job on the line (a log download): while it runs only `button` stays usable.
     // When the job ends by itself the panel keeps that look until endJob().

@@ -3,6 +3,7 @@
 #include "panels/meters/em20dlg.h"
 #include "panels/aircon/vr90dlg.h"
 #include "panels/battery/px12dlg.h"
+#include "panels/leak/fd300dlg.h"
 #include "panels/switch/switchpanel.h"
 #include "panels/temperature/kx310dlg.h"
 #include "panels/temperature/kx315dlg.h"
@@ -44,7 +45,7 @@ const QList<PanelEntry> &panelEntries()
             {meter, tr("【EM45/EM45B】"), 32784, {}},
             {meter, tr("【EM60】"), 32790, {}},
             {meter, tr("【EM72】"), 32791, {}},
-            {leak, tr("【FD300】"), 32788, {}},
+            {leak, tr("【FD300】"), 32788, make<CFd300Dlg>()},
         };
     }();
     return entries;

@@ -32,6 +32,10 @@ std::unique_ptr<SimBus> startDemoBus(const QString &linkPath)
         bus->addDevice(QStringLiteral("px12"), a, 9600);
     // The EM20 has to be searched for: away from its panel's address 1 at 9600.
     bus->addDevice(QStringLiteral("em20"), 9, 4800);
+    // The FD300 has to be searched for; its leaks and line breaks come and go and are
+    // logged as they begin, after a dozen entries from before.
+    if (auto *fd300 = dynamic_cast<Fd300Device *>(bus->addDevice(QStringLiteral("fd300"), 33, 19200)))
+        fd300->fillLog(12);
     if (!bus->start(linkPath))
         return nullptr;
     return bus;

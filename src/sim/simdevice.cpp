@@ -2,6 +2,7 @@
 
 #include "link/checks.h"
 #include "sim/em20sim.h"
+#include "sim/fd300sim.h"
 #include "sim/kx310sim.h"
 #include "sim/kx315sim.h"
 #include "sim/kx360sim.h"
@@ -178,7 +179,8 @@ double SimDevice::secondsAlive() const
 QStringList knownModels()
 {
     return {QStringLiteral("kx310"), QStringLiteral("kx310v63"), QStringLiteral("kx360"), QStringLiteral("kx315"),
-            QStringLiteral("mz21"), QStringLiteral("mz44"), QStringLiteral("nv27"), QStringLiteral("vr90"), QStringLiteral("px12"), QStringLiteral("em20")};
+            QStringLiteral("mz21"), QStringLiteral("mz44"), QStringLiteral("nv27"), QStringLiteral("vr90"), QStringLiteral("px12"), QStringLiteral("em20"),
+            QStringLiteral("fd300")};
 }
 
 std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int baud)
@@ -204,6 +206,8 @@ std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int b
         return std::make_unique<Vr90Device>(address, baud);
     if (m == QLatin1String("px12"))
         return std::make_unique<Px12Device>(address, baud);
+    if (m == QLatin1String("fd300"))
+        return std::make_unique<Fd300Device>(address, baud);
     return nullptr;
 }
 

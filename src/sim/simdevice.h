@@ -91,6 +91,9 @@ public:
     // The option words the model takes, as shown to the user ("inputs=HEX").
     virtual QStringList optionWords() const;
 
+    // Power off and on again: settings that wait for it take effect (a new baud rate).
+    virtual void powerCycle() {}
+
 protected:
     SimDevice(QString model, int address, int baud);
     // The refusal of an option word nobody here takes.
