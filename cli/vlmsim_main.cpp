@@ -46,6 +46,7 @@ const char kUsage[] =
 "                               per scripted leak or line break, up to 40)\n"
 "              fd300 report=N   reports N log entries whatever its log holds (a faulty count: 41 > 40)\n"
 "              fd300 quiet      no scripted episodes: both sensing lines stay normal\n"
+"              fd300 refuse     answers every write with its refusal (bytes 3 and 4 not 0)\n"
     "  --link    make PATH a symbolic link to the pseudo-terminal\n"
     "  --tcp N   also serve the line on TCP port N (0: any free port), as a serial device server\n"
     "            set to the first device's rate would; prints TCP tcp://127.0.0.1:N\n"

@@ -171,6 +171,18 @@ void Fd300Device::setReportedCount(int count)
     m_reported = count;
 }
 
+void Fd300Device::setSilentLogFrom(int index)
+{
+    std::lock_guard lock(m_mutex);
+    m_silentLogFrom = index;
+}
+
+void Fd300Device::setRefuseWrites(bool refuse)
+{
+    std::lock_guard lock(m_mutex);
+    m_refuseWrites = refuse;
+}
+
 QDateTime Fd300Device::clock() const
 {
     std::lock_guard lock(m_mutex);
@@ -246,8 +258,12 @@ std::optional<SimReply> Fd300Device::answer(const QByteArray &frame, int lineBau
     const int value = f[4] << 8 | f[5];
     std::lock_guard lock(m_mutex);
     advanceLocked();
+    if (fn == 0x10 && frame.size() == 16 && m_refuseWrites)
+        return ack(addr, fn, false);
     if (fn == 0x10)
         return frame.size() == 16 ? writeClock(addr, frame) : std::nullopt;
+    if (fn == 0x06 && m_refuseWrites)
+        return ack(addr, fn, false);
     if (fn == 0x06 && frame.size() == 10) {
         if (value != 1)
             return SimReply{exception(addr, fn, 0x03), {}};
@@ -299,6 +315,8 @@ std::optional<SimReply> Fd300Device::read(int addr, int reg, int count)
     if (offset < 0 || offset % kEntryBytes != 0 || bytes % kEntryBytes != 0 || count > kMaxBlockWords
         || offset + bytes > kLogCapacity * kEntryBytes)
         return SimReply{exception(addr, 0x03, 0x02), {}};
+    if (m_silentLogFrom >= 0 && offset / kEntryBytes >= m_silentLogFrom)
+        return std::nullopt;
     QByteArray data;
     for (int i = offset / kEntryBytes; i < (offset + bytes) / kEntryBytes; ++i) {
         if (i >= m_log.size()) {
@@ -384,6 +402,10 @@ bool Fd300Device::applyOption(const QString &word, QString *error)
         setScript({}, kDefaultCycleS);
         return true;
     }
+    if (word == QLatin1String("refuse")) {
+        setRefuseWrites(true);
+        return true;
+    }
     const bool log = word.startsWith(QLatin1String("log="));
     if (!log && !word.startsWith(QLatin1String("report=")))
         return refuseOption(word, error);
@@ -403,7 +425,7 @@ bool Fd300Device::applyOption(const QString &word, QString *error)
 
 QStringList Fd300Device::optionWords() const
 {
-    return {QStringLiteral("log=N"), QStringLiteral("report=N"), QStringLiteral("quiet")};
+    return {QStringLiteral("log=N"), QStringLiteral("report=N"), QStringLiteral("quiet"), QStringLiteral("refuse")};
 }
 
 }  // namespace vlm::sim

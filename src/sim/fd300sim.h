@@ -56,6 +56,10 @@ public:
     QList<Entry> log() const;
     // The count the device reports; -1 reports its true size.
     void setReportedCount(int count);
+    // Leaves log reads that start at entry `index` or later unanswered; -1 for none.
+    void setSilentLogFrom(int index);
+    // Answers every write with its refusal (bytes 3 and 4 not 0) and changes nothing.
+    void setRefuseWrites(bool refuse);
 
     QDateTime clock() const;
     void setClock(const QDateTime &time);
@@ -69,7 +73,7 @@ public:
     int frameLength(const uchar *data, int size) const override;
     std::optional<SimReply> answer(const QByteArray &frame, int lineBaud) override;
     // "log=N" (0..40 made-up entries), "report=N" (the count it reports), "quiet" (no
-    // episodes: both lines normal).
+    // episodes: both lines normal), "refuse" (refuses every write).
     bool applyOption(const QString &word, QString *error) override;
     QStringList optionWords() const override;
 
@@ -93,6 +97,8 @@ private:
     double m_lookedAt = 0;     // seconds alive of the last look
     QList<Entry> m_log;
     int m_reported = -1;
+    int m_silentLogFrom = -1;
+    bool m_refuseWrites = false;
     qint64 m_clockOffsetMs = 0;
     int m_resistivity[2] = {30, 30};
     int m_zeroCals[2] = {0, 0};
