@@ -273,7 +273,10 @@ private slots:
                               "model=px12 name=PX12 baud=9600 address=0 verbs=read,read-correction,set-correction,"
                               "read-capacity,read-thresholds,set-thresholds,set-address,set-baud,search,multi",
                               "model=em20 name=EM20 baud=9600 address=1 verbs=read,read-settings,version,set-address,"
-                              "set-baud,set-ct,clear-energy,clear-cycles,lock,unlock,calibrate,search"}));
+                              "set-baud,set-ct,clear-energy,clear-cycles,lock,unlock,calibrate,search",
+                              "model=fd300 name=FD300 baud=9600 address=0 verbs=status,read-resistivity,"
+                              "set-resistivity,read-clock,set-clock,log-count,clear-log,read-log,zero-cal,"
+                              "set-address,set-baud,search"}));
 
         const CtlRun j = runCtl({"--json", "models"});
         QVERIFY2(j.exitCode == 0, qPrintable(describe(j)));
