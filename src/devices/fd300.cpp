@@ -139,19 +139,21 @@ QString resistivityRefusal(long long value)
 
 QString clockRefusal(const ClockFields &c)
 {
-    // Four BCD digits carry the year.
-    if (c.year < 2010 || c.year > 9999)
-        return tr("输入年份错误，请重新输入!!!");
-    if (c.month < 0 || c.month > 12)
-        return tr("输入月份错误，请重新输入!!!");
-    if (c.day < 0 || c.day > 31)
-        return tr("输入日期错误，请重新输入!!!");
-    if (c.hour < 0 || c.hour > 23)
-        return tr("输入小时错误，请重新输入!!!");
-    if (c.minute < 0 || c.minute > 59)
-        return tr("输入分钟错误，请重新输入!!!");
-    if (c.second < 0 || c.second > 59)
-        return tr("输入秒错误，请重新输入!!!");
+    struct Rule
+    {
+        long long value, min, max;
+        const char *refusal;
+    };
+    // In this order; four BCD digits carry the year.
+    const Rule rules[] = {{c.year, 2010, 9999, "输入年份错误，请重新输入!!!"},
+                          {c.month, 0, 12, "输入月份错误，请重新输入!!!"},
+                          {c.day, 0, 31, "输入日期错误，请重新输入!!!"},
+                          {c.hour, 0, 23, "输入小时错误，请重新输入!!!"},
+                          {c.minute, 0, 59, "输入分钟错误，请重新输入!!!"},
+                          {c.second, 0, 59, "输入秒错误，请重新输入!!!"}};
+    for (const Rule &r : rules)
+        if (r.value < r.min || r.value > r.max)
+            return tr(r.refusal);
     return {};
 }
 

@@ -122,6 +122,21 @@ QPushButton *DevicePanel::makeButton(int id, const QString &caption)
     return b;
 }
 
+QPushButton *DevicePanel::makeOperationButton(int id, const QString &caption)
+{
+    QPushButton *b = makeButton(id, caption);
+    addOperationButton(b);
+    return b;
+}
+
+QStringList DevicePanel::baudTexts(const QList<int> &rates)
+{
+    QStringList out;
+    for (int r : rates)
+        out.append(QString::number(r));
+    return out;
+}
+
 QGroupBox *DevicePanel::makeLinkGroup(const QStringList &rates, int baudIndex, const QString &address,
                                       bool withAddress)
 {

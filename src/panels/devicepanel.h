@@ -126,7 +126,11 @@ protected:
     QGroupBox *makePollGroup(const QString &period, QPushButton *extraButton = nullptr,
                              QPushButton *pollButton = nullptr);
     QPushButton *makeButton(int id, const QString &caption);
+    // A button that sends frames: made as makeButton, held back with the others.
+    QPushButton *makeOperationButton(int id, const QString &caption);
     static QString idText(int id) { return QString::number(id); }
+    // The rates as the baud lists show them.
+    static QStringList baudTexts(const QList<int> &rates);
 
     // Buttons that send frames: disabled while anything else uses the port.
     void addOperationButton(QPushButton *button);

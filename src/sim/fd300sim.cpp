@@ -133,11 +133,7 @@ void Fd300Device::advanceLocked()
     }
 }
 
-void Fd300Device::setLog(const QList<Entry> &entries)
-{
-    std::lock_guard lock(m_mutex);
-    m_log = entries.mid(0, kLogCapacity);
-}
+void Fd300Device::setLog(const QList<Entry> &entries) { setGuarded(m_log, entries.mid(0, kLogCapacity)); }
 
 void Fd300Device::fillLog(int count)
 {
@@ -159,29 +155,13 @@ void Fd300Device::fillLog(int count)
     setLog(out);
 }
 
-QList<Fd300Device::Entry> Fd300Device::log() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_log;
-}
+QList<Fd300Device::Entry> Fd300Device::log() const { return guarded(m_log); }
 
-void Fd300Device::setReportedCount(int count)
-{
-    std::lock_guard lock(m_mutex);
-    m_reported = count;
-}
+void Fd300Device::setReportedCount(int count) { setGuarded(m_reported, count); }
 
-void Fd300Device::setSilentLogFrom(int index)
-{
-    std::lock_guard lock(m_mutex);
-    m_silentLogFrom = index;
-}
+void Fd300Device::setSilentLogFrom(int index) { setGuarded(m_silentLogFrom, index); }
 
-void Fd300Device::setRefuseWrites(bool refuse)
-{
-    std::lock_guard lock(m_mutex);
-    m_refuseWrites = refuse;
-}
+void Fd300Device::setRefuseWrites(bool refuse) { setGuarded(m_refuseWrites, refuse); }
 
 QDateTime Fd300Device::clock() const
 {
@@ -197,29 +177,13 @@ void Fd300Device::setClock(const QDateTime &time)
     m_clockOffsetMs = QDateTime::currentDateTime().msecsTo(time);
 }
 
-int Fd300Device::resistivity(int channel) const
-{
-    std::lock_guard lock(m_mutex);
-    return m_resistivity[channel & 1];
-}
+int Fd300Device::resistivity(int channel) const { return guarded(m_resistivity[channel & 1]); }
 
-void Fd300Device::setResistivity(int channel, int value)
-{
-    std::lock_guard lock(m_mutex);
-    m_resistivity[channel & 1] = value;
-}
+void Fd300Device::setResistivity(int channel, int value) { setGuarded(m_resistivity[channel & 1], value); }
 
-int Fd300Device::zeroCalibrations(int channel) const
-{
-    std::lock_guard lock(m_mutex);
-    return m_zeroCals[channel & 1];
-}
+int Fd300Device::zeroCalibrations(int channel) const { return guarded(m_zeroCals[channel & 1]); }
 
-int Fd300Device::pendingBaud() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_pendingBaud;
-}
+int Fd300Device::pendingBaud() const { return guarded(m_pendingBaud); }
 
 void Fd300Device::powerCycle()
 {

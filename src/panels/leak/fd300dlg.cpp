@@ -20,14 +20,6 @@ namespace vlm {
 using fd300::Channel;
 
 namespace {
-QStringList rateTexts()
-{
-    QStringList out;
-    for (int r : fd300::rates())
-        out.append(QString::number(r));
-    return out;
-}
-
 bool hasValue(const OpResult &r, const QString &key)
 {
     for (const auto &kv : r.values)
@@ -47,17 +39,10 @@ CFd300Dlg::CFd300Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("FD300"
     for (int icon : kIcons)
         m_icons[icon].load(QStringLiteral(":/res/icons/%1.png").arg(icon));
 
-    const QStringList rates = rateTexts();
+    const QStringList rates = baudTexts(fd300::rates());
     auto *link = makeLinkGroup(rates, 2, QStringLiteral("0"));
-    SearchSetup search;
-    search.rates = fd300::rates();
-    search.hint = tr("请设置波特率搜索范围");
-    search.idleCaption = tr("搜索通讯参数");
-    search.progressFormat = fd300::model().verb(QStringLiteral("search"))->search.progress;
-    search.foundFormat = tr("搜索到的参数为:波特率%d地址%d");
-    search.notFoundStatus = tr("未搜索到通讯参数");
-    search.probe = fd300::probe;
-    auto *searchBox = makeSearchGroup(search);
+    auto *searchBox =
+        makeSearchGroup(standardSearch(fd300::rates(), fd300::model().verb(QStringLiteral("search"))->search));
     auto *set = makeSetGroup(rates, QStringLiteral("0"), 0);
 
     // The two resistivities.
@@ -67,8 +52,8 @@ CFd300Dlg::CFd300Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("FD300"
         rg->addWidget(new QLabel(caption, resistivity), row, 0);
         rg->addWidget(addEdit(edit, QString(), QStringLiteral("00000")), row, 1);
         rg->addWidget(new QLabel(tr("毫欧/厘米"), resistivity), row, 2);
-        rg->addWidget(addButton(read, tr("读取")), row, 3);
-        rg->addWidget(addButton(write, tr("设置")), row, 4);
+        rg->addWidget(makeOperationButton(read, tr("读取")), row, 3);
+        rg->addWidget(makeOperationButton(write, tr("设置")), row, 4);
     };
     resistivityRow(0, tr("A电阻率："), ResistivityA, ReadResistivityA, SetResistivityA);
     resistivityRow(1, tr("B电阻率："), ResistivityB, ReadResistivityB, SetResistivityB);
@@ -90,8 +75,8 @@ CFd300Dlg::CFd300Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("FD300"
         cg->addLayout(row, i / 3, 1 + i % 3);
     }
     auto *clockButtons = new QHBoxLayout;
-    clockButtons->addWidget(addButton(ReadClock, tr("读取")));
-    clockButtons->addWidget(addButton(SetClock, tr("设置")));
+    clockButtons->addWidget(makeOperationButton(ReadClock, tr("读取")));
+    clockButtons->addWidget(makeOperationButton(SetClock, tr("设置")));
     cg->addLayout(clockButtons, 2, 1, 1, 3);
 
     // Zero calibration works on the line that monitoring holds: never part of the
@@ -134,9 +119,9 @@ CFd300Dlg::CFd300Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("FD300"
     lg->addWidget(new QLabel(tr("日志条数："), logs), 0, 0);
     lg->addWidget(m_count, 0, 1);
     lg->addWidget(new QLabel(tr("条"), logs), 0, 2);
-    lg->addWidget(addButton(ReadCount, tr("读取条数")), 1, 0);
-    lg->addWidget(addButton(ClearLog, tr("清除日志")), 1, 1);
-    lg->addWidget(addButton(ReadLog, tr("读取日志")), 1, 2);
+    lg->addWidget(makeOperationButton(ReadCount, tr("读取条数")), 1, 0);
+    lg->addWidget(makeOperationButton(ClearLog, tr("清除日志")), 1, 1);
+    lg->addWidget(makeOperationButton(ReadLog, tr("读取日志")), 1, 2);
 
     m_list = new ReportTable({tr("日志编号"), tr("告警时间"), tr("通道"), tr("告警类型"), tr("浸水点(米)")},
                              {80, 120, 62, 109, 108}, this);
@@ -238,13 +223,6 @@ CFd300Dlg::CFd300Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("FD300"
     p.onGood = [this](const OpResult &r) { showStatus(r); };
     p.onFailed = [this](const OpResult &r) { showStatus(r); };
     setupPolling(p);
-}
-
-QPushButton *CFd300Dlg::addButton(int id, const QString &caption)
-{
-    auto *b = makeButton(id, caption);
-    addOperationButton(b);
-    return b;
 }
 
 QLineEdit *CFd300Dlg::addEdit(int id, const QString &text, const QString &widest)

@@ -57,7 +57,6 @@ public:
     int lampIcon(fd300::Channel ch) const;
 
 private:
-    QPushButton *addButton(int id, const QString &caption);
     QLineEdit *addEdit(int id, const QString &text, const QString &widest);
     QLabel *addLamp(int id);
     // A one-shot operation; a port that cannot be opened shows `portText`.
