@@ -8,8 +8,6 @@
 
 #include <QThread>
 
-#include <climits>
-
 namespace vlm::fd300 {
 
 namespace {
@@ -364,8 +362,6 @@ Channel channelOf(const VerbCall &c) { return c.text(QStringLiteral("A|B")) == Q
 
 ArgSpec channelArg() { return choiceArg(QStringLiteral("A|B"), {QStringLiteral("A"), QStringLiteral("B")}); }
 
-ArgSpec anyInteger(const QString &name) { return integerArg(name, INT_MIN, INT_MAX); }
-
 ClockFields clockOf(const VerbCall &c)
 {
     return {c.integer(QStringLiteral("Y")), c.integer(QStringLiteral("M")), c.integer(QStringLiteral("D")),
@@ -392,20 +388,18 @@ ModelEntry makeModel()
                                [](ComPort &p, const VerbCall &c) {
                                    return setResistivity(p, c.address, channelOf(c), c.integer(QStringLiteral("N")));
                                });
-    ArgSpec n = anyInteger(QStringLiteral("N"));
-    n.check = [](const QString &v) { return resistivityRefusal(v.toLongLong()); };
-    setRes.args = {channelArg(), n};
+    setRes.args = {channelArg(), integerArg(QStringLiteral("N"), 0, 255)};
 
     VerbSpec readClk = makeVerb(QStringLiteral("read-clock"), QStringLiteral("Reads the monitor's clock."),
                                 [](ComPort &p, const VerbCall &c) { return readClock(p, c.address); },
                                 {"year", "month", "day", "hour", "minute", "second"});
 
     VerbSpec setClk = makeVerb(QStringLiteral("set-clock"),
-                               QStringLiteral("Sets the monitor's clock: year 2010..9999, month 0..12, day 0..31."),
+                               QStringLiteral("Sets the monitor's clock."),
                                [](ComPort &p, const VerbCall &c) { return setClock(p, c.address, clockOf(c)); });
-    for (const char *name : {"Y", "M", "D", "h", "m", "s"})
-        setClk.args.append(anyInteger(QString::fromLatin1(name)));
-    setClk.check = [](const VerbCall &c) { return clockRefusal(clockOf(c)); };
+    setClk.args = {integerArg(QStringLiteral("Y"), 2010, 9999), integerArg(QStringLiteral("M"), 0, 12),
+                   integerArg(QStringLiteral("D"), 0, 31),      integerArg(QStringLiteral("h"), 0, 23),
+                   integerArg(QStringLiteral("m"), 0, 59),      integerArg(QStringLiteral("s"), 0, 59)};
 
     VerbSpec log = makeVerb(QStringLiteral("read-log"),
                             QStringLiteral("Reads the alarm log (none when the monitor reports more than 40 entries)."),
