@@ -328,6 +328,20 @@ private slots:
         }
     }
 
+    // Its 10-byte writes are whole frames on a bus shared with 8-byte Modbus devices.
+    void writesBesideOtherDevices()
+    {
+        SimFixture shared({{"kx310", 1, 9600}, {"fd300", 2, 9600, "quiet"}});
+        QVERIFY(shared.ok());
+        auto port = OpenComPort(shared.port(), 9600);
+        QVERIFY(port);
+        QCOMPARE(fd300::setResistivity(*port, 2, Channel::A, 99).message, QString("设置A感应线电阻率成功!!!"));
+        QCOMPARE(shared.bus.device<Fd300Device>("fd300", 2)->resistivity(0), 99);
+        QCOMPARE(fd300::clearLog(*port, 2).message, QString("清除日志成功!!!"));
+        QCOMPARE(fd300::setClock(*port, 2, {2030, 1, 1, 0, 0, 0}).message, QString("设置时间成功!!!"));
+        QCOMPARE(shared.framesHex().size(), 3);
+    }
+
     void logRows()
     {
         device()->setLog({simEntry(4, 1, 0, 1234), simEntry(5, 2, 0, 0), simEntry(6, 1, 1, 77)});

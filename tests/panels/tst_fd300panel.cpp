@@ -419,6 +419,23 @@ private slots:
         }
     }
 
+    // 26 entries at 2400 baud on the wire: the first block alone takes over a second.
+    void logAt2400OnTheWire()
+    {
+        SimFixture wire({{"fd300", 0, 2400, "quiet:log=26"}}, sim::Timing::Wire);
+        QVERIFY(wire.ok());
+        auto p = openPanel<CFd300Dlg>(wire.port());
+        PanelDriver d(p.get());
+        d.pick(Baud, "2400");
+        d.click(D::ReadLog);
+        QVERIFY(!d.enabled(D::ReadLog));
+        QVERIFY(waitFor([&] { return d.enabled(D::ReadLog); }, 6000));
+        QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.last()));
+        QCOMPARE(p->list()->rowCount(), 26);
+        QCOMPARE(row(*p, 25).value(0), QString("25"));
+        QCOMPARE(row(*p, 25).value(3), QString("漏水"));
+    }
+
     // A second block that does not come: the first 25 rows stay, and its text is shown.
     void secondBlockFails()
     {
