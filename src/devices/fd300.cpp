@@ -20,10 +20,14 @@ struct FailureTexts
     const char *shortReply;
     const char *badReply;
 };
-constexpr FailureTexts kSettingTexts{"读数据失败！", "检验错!"};          // address, rate
-constexpr FailureTexts kResistivityATexts{"读数据错误", "校验出错!!"};
-constexpr FailureTexts kReadTexts{"读数据错误", "校验出错!!!"};           // B, clock, log
-constexpr FailureTexts kSetResistivityTexts{"读数据失败!", "检验错!"};
+constexpr FailureTexts kSettingTexts{QT_TRANSLATE_NOOP("Fd300", "读数据失败！"),  // address, rate
+                                     QT_TRANSLATE_NOOP("Fd300", "检验错!")};
+constexpr FailureTexts kResistivityATexts{QT_TRANSLATE_NOOP("Fd300", "读数据错误"),
+                                          QT_TRANSLATE_NOOP("Fd300", "校验出错!!")};
+constexpr FailureTexts kReadTexts{QT_TRANSLATE_NOOP("Fd300", "读数据错误"),  // B, clock, log
+                                  QT_TRANSLATE_NOOP("Fd300", "校验出错!!!")};
+constexpr FailureTexts kSetResistivityTexts{QT_TRANSLATE_NOOP("Fd300", "读数据失败!"),
+                                            QT_TRANSLATE_NOOP("Fd300", "检验错!")};
 
 OpResult failure(const Reply &r, const FailureTexts &t)
 {
@@ -42,15 +46,15 @@ Reply write(ComPort &port, const QByteArray &request)
 }
 
 // Bytes 3 and 4 of a good acknowledgement are both 0 when the device took the write.
-OpResult judgedWrite(ComPort &port, const QByteArray &request, const FailureTexts &texts, const char *good,
-                     const char *refused)
+OpResult judgedWrite(ComPort &port, const QByteArray &request, const FailureTexts &texts, const QString &good,
+                     const QString &refused)
 {
     const Reply r = write(port, request);
     if (!r.good())
         return failure(r, texts);
     if (r.bytes[3] != 0 || r.bytes[4] != 0)
-        return OpResult::failed(tr(refused));
-    return OpResult::good(tr(good));
+        return OpResult::failed(refused);
+    return OpResult::good(good);
 }
 
 // Function 06 of this device: count 1, then the word.
@@ -143,12 +147,12 @@ QString clockRefusal(const ClockFields &c)
         const char *refusal;
     };
     // In this order; four BCD digits carry the year.
-    const Rule rules[] = {{c.year, 2010, 9999, "输入年份错误，请重新输入!!!"},
-                          {c.month, 0, 12, "输入月份错误，请重新输入!!!"},
-                          {c.day, 0, 31, "输入日期错误，请重新输入!!!"},
-                          {c.hour, 0, 23, "输入小时错误，请重新输入!!!"},
-                          {c.minute, 0, 59, "输入分钟错误，请重新输入!!!"},
-                          {c.second, 0, 59, "输入秒错误，请重新输入!!!"}};
+    const Rule rules[] = {{c.year, 2010, 9999, QT_TRANSLATE_NOOP("Fd300", "输入年份错误，请重新输入!!!")},
+                          {c.month, 0, 12, QT_TRANSLATE_NOOP("Fd300", "输入月份错误，请重新输入!!!")},
+                          {c.day, 0, 31, QT_TRANSLATE_NOOP("Fd300", "输入日期错误，请重新输入!!!")},
+                          {c.hour, 0, 23, QT_TRANSLATE_NOOP("Fd300", "输入小时错误，请重新输入!!!")},
+                          {c.minute, 0, 59, QT_TRANSLATE_NOOP("Fd300", "输入分钟错误，请重新输入!!!")},
+                          {c.second, 0, 59, QT_TRANSLATE_NOOP("Fd300", "输入秒错误，请重新输入!!!")}};
     for (const Rule &r : rules)
         if (r.value < r.min || r.value > r.max)
             return tr(r.refusal);
@@ -200,8 +204,8 @@ OpResult setAddress(ComPort &port, long long address, long long newAddress)
     for (long long a : {address, newAddress})
         if (const QString why = addressRefusal(a); !why.isEmpty())
             return OpResult::refused(why);
-    return judgedWrite(port, setAddressRequest(address, int(newAddress)), kSettingTexts, "设置地址成功!!!",
-                       "设置地址失败!!!");
+    return judgedWrite(port, setAddressRequest(address, int(newAddress)), kSettingTexts, tr("设置地址成功!!!"),
+                       tr("设置地址失败!!!"));
 }
 
 OpResult setBaud(ComPort &port, long long address, int baud)
@@ -210,8 +214,8 @@ OpResult setBaud(ComPort &port, long long address, int baud)
         return OpResult::refused(why);
     if (!rates().contains(baud))
         return OpResult::refused(tr("波特率只能是2400、4800、9600、19200或38400"));
-    return judgedWrite(port, setBaudRequest(address, baud), kSettingTexts, "设置波特率成功，重新上电生效!!!",
-                       "设置波特率失败!!!");
+    return judgedWrite(port, setBaudRequest(address, baud), kSettingTexts,
+                       tr("设置波特率成功，重新上电生效!!!"), tr("设置波特率失败!!!"));
 }
 
 OpResult readResistivity(ComPort &port, long long address, Channel ch)
@@ -229,8 +233,8 @@ OpResult setResistivity(ComPort &port, long long address, Channel ch, long long 
             return OpResult::refused(why);
     const bool a = ch == Channel::A;
     return judgedWrite(port, setResistivityRequest(address, ch, int(value)), kSetResistivityTexts,
-                       a ? "设置A感应线电阻率成功!!!" : "设置B感应线电阻率成功!!!",
-                       a ? "设置A感应线电阻率失败!!!" : "设置B感应线电阻率失败!!!");
+                       a ? tr("设置A感应线电阻率成功!!!") : tr("设置B感应线电阻率成功!!!"),
+                       a ? tr("设置A感应线电阻率失败!!!") : tr("设置B感应线电阻率失败!!!"));
 }
 
 OpResult readClock(ComPort &port, long long address)
@@ -253,7 +257,7 @@ OpResult setClock(ComPort &port, long long address, const ClockFields &c)
     for (const QString &why : {addressRefusal(address), clockRefusal(c)})
         if (!why.isEmpty())
             return OpResult::refused(why);
-    return judgedWrite(port, setClockRequest(address, c), kReadTexts, "设置时间成功!!!", "设置时间失败!!!");
+    return judgedWrite(port, setClockRequest(address, c), kReadTexts, tr("设置时间成功!!!"), tr("设置时间失败!!!"));
 }
 
 OpResult readStatus(ComPort &port, long long address)
@@ -309,7 +313,7 @@ OpResult clearLog(ComPort &port, long long address)
 {
     if (const QString why = addressRefusal(address); !why.isEmpty())
         return OpResult::refused(why);
-    return judgedWrite(port, clearLogRequest(address), kReadTexts, "清除日志成功!!!", "清除日志失败!!!");
+    return judgedWrite(port, clearLogRequest(address), kReadTexts, tr("清除日志成功!!!"), tr("清除日志失败!!!"));
 }
 
 QList<int> logBlocks(int count)
