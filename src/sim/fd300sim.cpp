@@ -161,6 +161,8 @@ void Fd300Device::setReportedCount(int count) { setGuarded(m_reported, count); }
 
 void Fd300Device::setSilentLogFrom(int index) { setGuarded(m_silentLogFrom, index); }
 
+void Fd300Device::setSilentRegister(int reg) { setGuarded(m_silentRegister, reg); }
+
 void Fd300Device::setRefuseWrites(bool refuse) { setGuarded(m_refuseWrites, refuse); }
 
 QDateTime Fd300Device::clock() const
@@ -242,6 +244,8 @@ std::optional<SimReply> Fd300Device::answer(const QByteArray &frame, int lineBau
         m_reported = -1;
         return ack(addr, fn, true);
     }
+    if ((fn == 0x03 || fn == 0x04) && reg == m_silentRegister)
+        return std::nullopt;
     if (fn == 0x03)
         return read(addr, reg, value);
     if (fn == 0x04)

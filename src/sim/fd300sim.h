@@ -58,6 +58,8 @@ public:
     void setReportedCount(int count);
     // Leaves log reads that start at entry `index` or later unanswered; -1 for none.
     void setSilentLogFrom(int index);
+    // Leaves reads of this register unanswered (a leak position); -1 for none.
+    void setSilentRegister(int reg);
     // Answers every write with its refusal (bytes 3 and 4 not 0) and changes nothing.
     void setRefuseWrites(bool refuse);
 
@@ -98,6 +100,7 @@ private:
     QList<Entry> m_log;
     int m_reported = -1;
     int m_silentLogFrom = -1;
+    int m_silentRegister = -1;
     bool m_refuseWrites = false;
     qint64 m_clockOffsetMs = 0;
     int m_resistivity[2] = {30, 30};

@@ -226,6 +226,21 @@ private slots:
         QCOMPARE(sim->framesHex().size(), 1);
     }
 
+    // A leak whose position does not come: its state stands, no position, the tick failed.
+    void positionFailure()
+    {
+        device()->setStates(1, 1, 1234, 356);
+        device()->setSilentRegister(0x4004);
+        auto port = OpenComPort(sim->port(), 9600);
+        QVERIFY(port);
+        const OpResult r = fd300::readStatus(*port, 1);
+        QCOMPARE(r.status, Status::Failed);
+        QStringList pairs;
+        for (const auto &kv : r.values)
+            pairs << kv.first + '=' + kv.second;
+        QCOMPARE(pairs.join(' '), QString("state_b=1 state_a=1 position_a=12.34"));
+    }
+
     void zeroCalibration()
     {
         auto port = OpenComPort(sim->port(), 9600);

@@ -148,9 +148,21 @@ private slots:
         // A status that does not come: counted, nothing shown changes.
         device()->setStates(1, 1, 100, 200);
         QVERIFY(waitFor([&] { return d.text(D::PositionB) == "2.00"; }, 3000));
+        // A position that does not come: the tick failed, the position stays.
+        device()->setSilentRegister(0x4004);
+        device()->setStates(2, 1, 100, 900);
+        int failed = count(d, Failed);
+        QVERIFY(waitFor([&] { return count(d, Failed) > failed; }, 3000));
+        QCOMPARE(p->lampIcon(Channel::B), Red);
+        QCOMPARE(p->lampIcon(Channel::A), Cross);
+        QCOMPARE(d.text(D::PositionB), QString("2.00"));
+        QCOMPARE(d.text(D::PositionA), QString(""));
+        device()->setSilentRegister(-1);
+        device()->setStates(1, 1, 100, 200);
+        QVERIFY(waitFor([&] { return d.text(D::PositionA) == "1.00"; }, 3000));
         device()->addFault({FaultKind::WrongCheck});
         device()->setStates(2, 0);
-        const int failed = count(d, Failed);
+        failed = count(d, Failed);
         QVERIFY(waitFor([&] { return count(d, Failed) >= failed + 2; }, 3000));
         QCOMPARE(p->lampIcon(Channel::A), Red);
         QCOMPARE(d.text(D::PositionA), QString("1.00"));
