@@ -22,7 +22,7 @@ const char kUsage[] =
     "       vlmsim --help | --version\n"
     "  DEVICE    MODEL:ADDRESS:BAUD[:OPTION]..., e.g. kx310:1:9600 or mz44:12:19200:config\n"
     "            models: kx310, kx310v63, kx360, kx315, mz21, mz44, nv27, vr90, px12, px30, em20,\n"
-    "            em45, em45b, em60, em72; options:\n"
+    "            em45, em45b, em60, em72, fd300; options:\n"
 "              kx360 state=N    the alarm state byte forced to N (default: from its limits)\n"
 "              kx315 records=N  a measurement log of N made-up records, 0..2000 (default 0)\n"
 "              kx315 averages=N a log of N made-up hourly averages, 0..2000 (default 0)\n"
@@ -46,6 +46,11 @@ const char kUsage[] =
 "              em20 locked      starts locked: takes no settings until unlocked (also em45, em45b, em72)\n"
 "              em20 caldelay=MS time a calibration takes before the meter answers, 0..60000 (default 0;\n"
 "                               also em45, em45b, em72)\n"
+"              fd300 log=N      an alarm log of N made-up entries, 0..40 (default: empty, then one entry\n"
+"                               per scripted leak or line break, up to 40)\n"
+"              fd300 report=N   reports N log entries whatever its log holds (a faulty count: 41 > 40)\n"
+"              fd300 quiet      no scripted episodes: both sensing lines stay normal\n"
+"              fd300 refuse     answers every write with its refusal (bytes 3 and 4 not 0)\n"
     "  --link    make PATH a symbolic link to the pseudo-terminal\n"
     "  --tcp N   also serve the line on TCP port N (0: any free port), as a serial device server\n"
     "            set to the first device's rate would; prints TCP tcp://127.0.0.1:N\n"
@@ -73,7 +78,8 @@ const char kUsage[] =
     "            e.g. \"1520 9600 01040000000271CB\" then \"1520 9600 > 01040480050258C220 wrongcheck\"\n"
     "Devices that answer one frame together talk over each other: the replies reach the line\n"
     "OR-ed into one transmission, as on a real bus.\n"
-    "Prints \"PORT <path>\" first, then runs until SIGINT or SIGTERM.\n";
+    "Prints \"PORT <path>\" first, then runs until SIGINT or SIGTERM. SIGUSR1 power-cycles every device:\n"
+    "a new baud rate written to an FD300 takes effect only then.\n";
 
 int usageError(const QString &why)
 {
@@ -184,6 +190,7 @@ int main(int argc, char **argv)
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -220,8 +227,16 @@ int main(int argc, char **argv)
                  qPrintable(bus.slavePath()), timing == vlm::sim::Timing::Wire ? "wire" : "fast");
     std::fflush(stderr);
 
-    int sig = 0;
-    while (sigwait(&stopSignals, &sig) != 0) {
+    for (;;) {
+        int sig = 0;
+        if (sigwait(&stopSignals, &sig) != 0)
+            continue;
+        if (sig != SIGUSR1)
+            break;
+        for (vlm::sim::SimDevice *dev : bus.devices())
+            dev->powerCycle();
+        std::fprintf(stderr, "vlmsim: power cycled\n");
+        std::fflush(stderr);
     }
 
     bridge.stop();

@@ -261,6 +261,30 @@ int main(int argc, char *argv[])
             ok = false;
         }
 
+        // The FD300 where the demo keeps it, monitoring: channel A leaking, B broken, its
+        // settings, clock and alarm log read first.
+        if (QDialog *fd300 = openPanel(main, 32788)) {
+            auto *device = bus->device<vlm::sim::Fd300Device>(QStringLiteral("fd300"), 33);
+            if (device)
+                device->setStates(1, 2, 1234, 0);
+            control<QLineEdit>(fd300, 1003)->setText(QStringLiteral("33"));
+            control<QComboBox>(fd300, 1001)->setCurrentText(QStringLiteral("19200"));
+            for (int button : {1319, 1322, 1330, 1337, 1339}) {
+                control<QPushButton>(fd300, button)->click();
+                pause(500);
+            }
+            control<QLineEdit>(fd300, 1006)->setText(QStringLiteral("300"));
+            control<QPushButton>(fd300, 1335)->click();
+            pause(2000);
+            ok &= save(fd300, out, QStringLiteral("fd300.png"));
+            control<QPushButton>(fd300, 1335)->click();
+            fd300->close();
+            if (device)
+                device->setScript(vlm::sim::Fd300Device::defaultScript(), vlm::sim::Fd300Device::kDefaultCycleS);
+        } else {
+            ok = false;
+        }
+
         // The other meters where the demo keeps them: settings read, then polling.
         struct Meter
         {

@@ -1,4 +1,5 @@
-// Draws the main picture, the application icon, the lamp icons and the alarm icons.
+// Draws the main picture, the application icon, the lamp icons, the alarm icons and the
+// leak-monitor icons.
 // Usage: QT_QPA_PLATFORM=offscreen make_art <res-dir>
 #include <QDir>
 #include <QFont>
@@ -403,6 +404,52 @@ QImage alarmIcon(int icon)
     return big.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// The channel pictures of the water-leak monitor, drawn at 4x and scaled to 32 px:
+// 182 a green disc (normal), 178 a red ball (leak), 181 a white disc with a red cross
+// (line break).
+QImage leakIcon(int icon)
+{
+    QImage big(128, 128, QImage::Format_ARGB32_Premultiplied);
+    big.fill(Qt::transparent);
+    QPainter p(&big);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(64, 64);
+    switch (icon) {
+    case 182: {
+        QRadialGradient g(QPointF(50, 46), 78);
+        g.setColorAt(0, QColor(120, 230, 120));
+        g.setColorAt(1, QColor(20, 140, 40));
+        p.setPen(QPen(QColor(10, 90, 25), 5));
+        p.setBrush(g);
+        p.drawEllipse(c, 58, 58);
+        break;
+    }
+    case 178: {
+        QRadialGradient g(QPointF(46, 42), 84);
+        g.setColorAt(0, QColor(255, 170, 160));
+        g.setColorAt(0.35, QColor(230, 30, 25));
+        g.setColorAt(1, QColor(110, 0, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(c, 60, 60);
+        p.setBrush(QColor(255, 255, 255, 150));
+        p.drawEllipse(QPointF(44, 38), 16, 11);
+        break;
+    }
+    case 181: {
+        p.setPen(QPen(QColor(120, 120, 120), 5));
+        p.setBrush(Qt::white);
+        p.drawEllipse(c, 58, 58);
+        p.setPen(QPen(QColor(215, 20, 20), 16, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(36, 36), QPointF(92, 92));
+        p.drawLine(QPointF(92, 36), QPointF(36, 92));
+        break;
+    }
+    }
+    p.end();
+    return big.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 bool save(const QImage &img, const QString &path)
 {
     if (!img.save(path, "PNG")) {
@@ -438,5 +485,7 @@ int main(int argc, char **argv)
     ok = save(lamp(QColor(30, 200, 50), true), res.filePath(QStringLiteral("icons/lamp_156.png"))) && ok;
     for (int icon = 143; icon <= 147; ++icon)
         ok = save(alarmIcon(icon), res.filePath(QStringLiteral("icons/alarm_%1.png").arg(icon))) && ok;
+    for (int icon : {178, 181, 182})
+        ok = save(leakIcon(icon), res.filePath(QStringLiteral("icons/leak_%1.png").arg(icon))) && ok;
     return ok ? 0 : 1;
 }

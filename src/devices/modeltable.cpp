@@ -3,6 +3,7 @@
 #include "devices/kx310.h"
 #include "devices/kx315.h"
 #include "devices/em20.h"
+#include "devices/fd300.h"
 #include "devices/em45.h"
 #include "devices/em60.h"
 #include "devices/em72.h"
@@ -82,6 +83,7 @@ const QList<const ModelEntry *> &models()
         &em45::model(em45::Model::Em45B),
         &em60::model(),
         &em72::model(),
+        &fd300::model(),
     };
     return all;
 }

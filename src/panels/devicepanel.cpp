@@ -122,6 +122,21 @@ QPushButton *DevicePanel::makeButton(int id, const QString &caption)
     return b;
 }
 
+QPushButton *DevicePanel::makeOperationButton(int id, const QString &caption)
+{
+    QPushButton *b = makeButton(id, caption);
+    addOperationButton(b);
+    return b;
+}
+
+QStringList DevicePanel::baudTexts(const QList<int> &rates)
+{
+    QStringList out;
+    for (int r : rates)
+        out.append(QString::number(r));
+    return out;
+}
+
 QGroupBox *DevicePanel::makeLinkGroup(const QStringList &rates, int baudIndex, const QString &address,
                                       bool withAddress)
 {
@@ -409,6 +424,25 @@ void DevicePanel::stopPolling()
     showLineState(false);
     m_pollClaim.reset();
     setState(State::Idle);
+}
+
+bool DevicePanel::runBesidePolling(Operation op, std::function<void(const OpResult &)> done)
+{
+    if (m_state != State::Polling)
+        return false;
+    const int baud = m_pollBaud;
+    m_line.run<OpResult>(
+        m_pollPort,
+        [op = std::move(op), baud](LineAccess &access) {
+            ComPort *port = access.port(baud);
+            return port ? op(*port) : noPort(access);
+        },
+        [this, done = std::move(done)](OpResult r) {
+            r.message = messageFor(r);
+            if (done)
+                done(r);
+        });
+    return true;
 }
 
 void DevicePanel::armPollTimer(int atLeastMs)

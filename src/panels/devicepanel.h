@@ -126,7 +126,11 @@ protected:
     QGroupBox *makePollGroup(const QString &period, QPushButton *extraButton = nullptr,
                              QPushButton *pollButton = nullptr);
     QPushButton *makeButton(int id, const QString &caption);
+    // A button that sends frames: made as makeButton, held back with the others.
+    QPushButton *makeOperationButton(int id, const QString &caption);
     static QString idText(int id) { return QString::number(id); }
+    // The rates as the baud lists show them.
+    static QStringList baudTexts(const QList<int> &rates);
 
     // Buttons that send frames: disabled while anything else uses the port.
     void addOperationButton(QPushButton *button);
@@ -145,6 +149,9 @@ protected:
     void setupPolling(const PollSetup &setup);
     void togglePolling();
     void stopPolling();
+    // An exchange on the line that polling holds, between two of its ticks, the port kept
+    // open; `done` gets its result. False, with nothing sent, when polling does not run.
+    bool runBesidePolling(Operation op, std::function<void(const OpResult &)> done);
 
     // A long job on the line (a log download): while it runs only `button` stays usable.
     // When the job ends by itself the panel keeps that look until endJob().

@@ -7,6 +7,7 @@
 #include "panels/aircon/vr90dlg.h"
 #include "panels/battery/px12dlg.h"
 #include "panels/battery/px30dlg.h"
+#include "panels/leak/fd300dlg.h"
 #include "panels/switch/switchpanel.h"
 #include "panels/temperature/kx310dlg.h"
 #include "panels/temperature/kx315dlg.h"
@@ -48,7 +49,7 @@ const QList<PanelEntry> &panelEntries()
             {meter, tr("【EM45/EM45B】"), 32784, make<CEm45Dlg>()},
             {meter, tr("【EM60】"), 32790, make<CEm60Dlg>()},
             {meter, tr("【EM72】"), 32791, make<CEm72Dlg>()},
-            {leak, tr("【FD300】"), 32788, {}},
+            {leak, tr("【FD300】"), 32788, make<CFd300Dlg>()},
         };
     }();
     return entries;

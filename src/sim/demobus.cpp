@@ -39,6 +39,10 @@ std::unique_ptr<SimBus> startDemoBus(const QString &linkPath)
     bus->addDevice(QStringLiteral("em45"), 22, 19200);
     bus->addDevice(QStringLiteral("em60"), 23, 4800);
     bus->addDevice(QStringLiteral("em72"), 24, 2400);
+    // The FD300 has to be searched for; its leaks and line breaks come and go and are
+    // logged as they begin, after a dozen entries from before.
+    if (auto *fd300 = dynamic_cast<Fd300Device *>(bus->addDevice(QStringLiteral("fd300"), 33, 19200)))
+        fd300->fillLog(12);
     if (!bus->start(linkPath))
         return nullptr;
     return bus;

@@ -1,5 +1,6 @@
 #pragma once
 #include "sim/metersim.h"
+#include "sim/fd300sim.h"
 #include "sim/kx310sim.h"
 #include "sim/kx315sim.h"
 #include "sim/kx360sim.h"

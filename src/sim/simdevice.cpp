@@ -2,6 +2,7 @@
 
 #include "link/checks.h"
 #include "sim/metersim.h"
+#include "sim/fd300sim.h"
 #include "sim/kx310sim.h"
 #include "sim/kx315sim.h"
 #include "sim/kx360sim.h"
@@ -194,6 +195,7 @@ QStringList knownModels()
         QStringLiteral("em45b"),
         QStringLiteral("em60"),
         QStringLiteral("em72"),
+        QStringLiteral("fd300"),
     };
 }
 
@@ -218,6 +220,8 @@ std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int b
         return std::make_unique<Em20Device>(address, baud);
     if (m == QLatin1String("em45") || m == QLatin1String("em45b"))
         return std::make_unique<Em45Device>(address, baud, m == QLatin1String("em45b"));
+    if (m == QLatin1String("fd300"))
+        return std::make_unique<Fd300Device>(address, baud);
     if (m == QLatin1String("em60"))
         return std::make_unique<Em60Device>(address, baud);
     if (m == QLatin1String("em72"))

@@ -91,12 +91,28 @@ public:
     // The option words the model takes, as shown to the user ("inputs=HEX").
     virtual QStringList optionWords() const;
 
+    // Power off and on again: settings that wait for it take effect (a new baud rate).
+    virtual void powerCycle() {}
+
 protected:
     SimDevice(QString model, int address, int baud);
     // The refusal of an option word nobody here takes.
     bool refuseOption(const QString &word, QString *error) const;
     // Seconds since the device was created, for values that move by themselves.
     double secondsAlive() const;
+    // One field of the device's state read or set under its lock.
+    template <class T>
+    T guarded(const T &field) const
+    {
+        std::lock_guard lock(m_mutex);
+        return field;
+    }
+    template <class T, class V>
+    void setGuarded(T &field, V value)
+    {
+        std::lock_guard lock(m_mutex);
+        field = value;
+    }
 
     mutable std::mutex m_mutex;  // guards the state of the device and of subclasses
 

@@ -4,6 +4,7 @@
 #include "devices/em45.h"
 #include "devices/em60.h"
 #include "devices/em72.h"
+#include "devices/fd300.h"
 #include "devices/kx310.h"
 #include "devices/kx315.h"
 #include "devices/kx360.h"
@@ -79,6 +80,23 @@ private slots:
             QVERIFY(p);
             QVERIFY(mz44::probe(*p, 12));
             QVERIFY(em45::readSettings(*p, 22).ok());
+        }
+        {
+            // The FD300 is for the search to find, at 33 and 19200, with a log already.
+            auto p = OpenComPort(port, 19200);
+            QVERIFY(p);
+            QVERIFY(fd300::probe(*p, 33));
+            QVERIFY(fd300::readLogCount(*p, 33).value("count").toInt() >= 12);
+            QVERIFY(fd300::readStatus(*p, 33).ok());
+        }
+        {
+            // Nothing before it answers its probe where the other devices sit.
+            const QList<std::pair<int, int>> others{{9600, 0}, {9600, 1}, {4800, 7}, {4800, 9}, {19200, 12}, {2400, 3}};
+            for (const auto &[baud, address] : others) {
+                auto p = OpenComPort(port, baud);
+                QVERIFY(p);
+                QVERIFY2(!fd300::probe(*p, address), qPrintable(QString("%1 at %2").arg(address).arg(baud)));
+            }
         }
         {
             // The KX360 is for the search to find.

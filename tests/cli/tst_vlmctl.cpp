@@ -283,7 +283,10 @@ private slots:
                               "model=em60 name=EM60 baud=9600 address=0 verbs=read,read-cycles,set-address,set-baud,"
                               "set-password,clear-cycles,reset-energy,search",
                               "model=em72 name=EM72 baud=9600 address=1 verbs=read,read-settings,set-address,set-baud,"
-                              "set-ct,clear-energy,clear-cycles,lock,unlock,calibrate,search"}));
+                              "set-ct,clear-energy,clear-cycles,lock,unlock,calibrate,search",
+                              "model=fd300 name=FD300 baud=9600 address=0 verbs=status,read-resistivity,"
+                              "set-resistivity,read-clock,set-clock,log-count,clear-log,read-log,zero-cal,"
+                              "set-address,set-baud,search"}));
 
         const CtlRun j = runCtl({"--json", "models"});
         QVERIFY2(j.exitCode == 0, qPrintable(describe(j)));

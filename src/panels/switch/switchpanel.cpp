@@ -20,18 +20,10 @@ static QString searchProgress(const ModelEntry &model)
     return model.verb(QStringLiteral("search"))->search.progress;
 }
 
-static QStringList rateTexts(const QList<int> &rates)
-{
-    QStringList out;
-    for (int r : rates)
-        out.append(QString::number(r));
-    return out;
-}
-
 SwitchPanel::SwitchPanel(QWidget *owner, const SwitchCollector &device, const SwitchPanelLayout &layout)
     : DevicePanel(owner, layout.title), m_device(device)
 {
-    const QStringList rates = rateTexts(device.rates);
+    const QStringList rates = baudTexts(device.rates);
     SearchSetup search = layout.search;
     search.rates = device.rates;
     search.probe = device.probe;

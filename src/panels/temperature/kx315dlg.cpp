@@ -37,7 +37,7 @@ CKx315Dlg::CKx315Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("KX315"
     for (int r : kx315::rates())
         rates.append(QString::number(r));
     auto *link = makeLinkGroup(rates, 2, QStringLiteral("1"));
-    auto *sync = addButton(SyncTime, tr("同步时间"));
+    auto *sync = makeOperationButton(SyncTime, tr("同步时间"));
     static_cast<QGridLayout *>(link->layout())->addWidget(sync, 3, 0, 1, 2);
 
     auto *values = new QGroupBox(this);
@@ -55,7 +55,7 @@ CKx315Dlg::CKx315Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("KX315"
     m_temperature = field(Temperature, tr("温度："), tr("℃"), 0);
     m_humidity = field(Humidity, tr("湿度："), tr("%RH"), 1);
     m_dewPoint = field(DewPoint, tr("露点："), tr("℃"), 2);
-    auto *readOnce = addButton(ReadOnce, tr("单次采集"));
+    auto *readOnce = makeOperationButton(ReadOnce, tr("单次采集"));
     vg->addWidget(readOnce, 3, 0, 1, 3);
 
     auto *pollButton = makeButton(Poll, tr("连续采集"));
@@ -70,11 +70,11 @@ CKx315Dlg::CKx315Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("KX315"
         l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("00000")));
         return l;
     };
-    m_readRecords = addButton(ReadRecords, tr("读取记录"));
-    m_readAverages = addButton(ReadAverages, tr("读平均值"));
-    auto *clearRecords = addButton(ClearRecords, tr("清除记录"));
-    auto *clearAverages = addButton(ClearAverages, tr("清除平均值"));
-    auto *readClock = addButton(ReadClock, tr("读取时钟"));
+    m_readRecords = makeOperationButton(ReadRecords, tr("读取记录"));
+    m_readAverages = makeOperationButton(ReadAverages, tr("读平均值"));
+    auto *clearRecords = makeOperationButton(ClearRecords, tr("清除记录"));
+    auto *clearAverages = makeOperationButton(ClearAverages, tr("清除平均值"));
+    auto *readClock = makeOperationButton(ReadClock, tr("读取时钟"));
     m_recordCount = countLabel(RecordCount);
     m_averageCount = countLabel(AverageCount);
     m_clock = new QLineEdit(logs);
@@ -163,13 +163,6 @@ CKx315Dlg::CKx315Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("KX315"
             e->setText(QStringLiteral("****"));
     };
     setupPolling(p);
-}
-
-QPushButton *CKx315Dlg::addButton(int id, const QString &caption)
-{
-    auto *b = makeButton(id, caption);
-    addOperationButton(b);
-    return b;
 }
 
 void CKx315Dlg::showValues(const OpResult &r)

@@ -48,7 +48,6 @@ public:
     ReportTable *list() const { return m_list; }
 
 private:
-    QPushButton *addButton(int id, const QString &caption);
     void showValues(const OpResult &r);
     void toggleDownload(kx315::Log log);
     std::optional<JobStep> downloadStep(kx315::Log log, int index, const OpResult &r);

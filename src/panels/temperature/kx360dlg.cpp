@@ -13,23 +13,13 @@
 
 namespace vlm {
 
-namespace {
-QStringList rateTexts()
-{
-    QStringList out;
-    for (int r : kx360::rates())
-        out.append(QString::number(r));
-    return out;
-}
-}  // namespace
-
 CKx360Dlg::CKx360Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("KX360"))
 {
     CTestApp::initResources();
     for (int icon = 143; icon <= 147; ++icon)
         m_icons[icon].load(QStringLiteral(":/res/icons/%1.png").arg(icon));
 
-    const QStringList rates = rateTexts();
+    const QStringList rates = baudTexts(kx360::rates());
     auto *link = makeLinkGroup(rates, 3, QStringLiteral("0"));
     auto *searchBox =
         makeSearchGroup(standardSearch(kx360::rates(), kx360::model().verb(QStringLiteral("search"))->search));
