@@ -7,6 +7,9 @@
 #include "devices/mz21.h"
 #include "devices/mz44.h"
 #include "devices/nv27.h"
+#include "devices/vr40.h"
+#include "devices/vr40n.h"
+#include "devices/vr40nx.h"
 #include "devices/vr90.h"
 
 namespace vlm {
@@ -63,7 +66,8 @@ const QList<const ModelEntry *> &models()
 {
     static const QList<const ModelEntry *> all{&kx310::model(kx310::Variant::Plain), &kx310::model(kx310::Variant::V63),
                                                &kx360::model(), &nv27::model(), &kx315::model(), &mz21::model(),
-                                               &mz44::model(), &vr90::model(), &em20::model()};
+                                               &mz44::model(), &vr90::model(), &vr40::model(),
+                                               &vr40nx::model(), &vr40n::model(), &em20::model()};
     return all;
 }
 

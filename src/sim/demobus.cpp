@@ -26,6 +26,10 @@ std::unique_ptr<SimBus> startDemoBus(const QString &linkPath)
     bus->addDevice(QStringLiteral("nv27"), 0, 9600);
     // The VR90 panel has no search either: address 0 at 9600, with about twenty log entries.
     bus->addDevice(QStringLiteral("vr90"), 0, 9600);
+    // The VR40 family has to be searched for, each at an address of its own.
+    bus->addDevice(QStringLiteral("vr40"), 42, 9600);
+    bus->addDevice(QStringLiteral("vr40nx"), 44, 1200);
+    bus->addDevice(QStringLiteral("vr40n"), 46, 9600);
     // The EM20 has to be searched for: away from its panel's address 1 at 9600.
     bus->addDevice(QStringLiteral("em20"), 9, 4800);
     if (!bus->start(linkPath))

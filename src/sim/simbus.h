@@ -6,6 +6,7 @@
 #include "sim/mz21sim.h"
 #include "sim/mz44sim.h"
 #include "sim/nv27sim.h"
+#include "sim/vr40sim.h"
 #include "sim/vr90sim.h"
 #include "sim/simdevice.h"
 #include "sim/wiretime.h"

@@ -8,6 +8,7 @@
 #include "sim/mz21sim.h"
 #include "sim/mz44sim.h"
 #include "sim/nv27sim.h"
+#include "sim/vr40sim.h"
 #include "sim/vr90sim.h"
 
 #include <algorithm>
@@ -177,7 +178,8 @@ double SimDevice::secondsAlive() const
 QStringList knownModels()
 {
     return {QStringLiteral("kx310"), QStringLiteral("kx310v63"), QStringLiteral("kx360"), QStringLiteral("kx315"),
-            QStringLiteral("mz21"), QStringLiteral("mz44"), QStringLiteral("nv27"), QStringLiteral("vr90"), QStringLiteral("em20")};
+            QStringLiteral("mz21"), QStringLiteral("mz44"), QStringLiteral("nv27"), QStringLiteral("vr90"),
+            QStringLiteral("vr40"), QStringLiteral("vr40nx"), QStringLiteral("vr40n"), QStringLiteral("em20")};
 }
 
 std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int baud)
@@ -201,6 +203,12 @@ std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int b
         return std::make_unique<Em20Device>(address, baud);
     if (m == QLatin1String("vr90"))
         return std::make_unique<Vr90Device>(address, baud);
+    if (m == QLatin1String("vr40"))
+        return std::make_unique<Vr40Device>(address, baud);
+    if (m == QLatin1String("vr40nx"))
+        return std::make_unique<Vr40nxDevice>(address, baud);
+    if (m == QLatin1String("vr40n"))
+        return std::make_unique<Vr40nDevice>(address, baud);
     return nullptr;
 }
 
