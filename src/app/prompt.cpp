@@ -3,6 +3,7 @@
 #include "app/passworddlg.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace vlm {
@@ -36,8 +37,24 @@ public:
 };
 
 BoxPrompt g_boxes;
+
+std::optional<QString> chosen(const QString &path)
+{
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
 Prompt *g_current = nullptr;
 }  // namespace
+
+std::optional<QString> Prompt::openFileName(QWidget *parent)
+{
+    return chosen(QFileDialog::getOpenFileName(parent));
+}
+
+std::optional<QString> Prompt::saveFileName(QWidget *parent)
+{
+    // No filter and no extension of our own: the name is kept as typed.
+    return chosen(QFileDialog::getSaveFileName(parent));
+}
 
 Prompt &Prompt::instance() { return g_current ? *g_current : g_boxes; }
 

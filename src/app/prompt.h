@@ -17,6 +17,10 @@ public:
     virtual bool confirm(QWidget *parent, const QString &text) = 0;
     // The access-code prompt; nothing when cancelled.
     virtual std::optional<QString> password(QWidget *parent) = 0;
+    // File dialogs: the chosen path, nothing when cancelled. Saving asks before it
+    // overwrites.
+    virtual std::optional<QString> openFileName(QWidget *parent);
+    virtual std::optional<QString> saveFileName(QWidget *parent);
 
     static Prompt &instance();
     // Replaces the service (tests); nullptr restores the message boxes.

@@ -1,6 +1,7 @@
 #include "app/panelentries.h"
 
 #include "panels/meters/em20dlg.h"
+#include "panels/aircon/vr40dlg.h"
 #include "panels/aircon/vr90dlg.h"
 #include "panels/switch/switchpanel.h"
 #include "panels/temperature/kx310dlg.h"
@@ -34,7 +35,7 @@ const QList<PanelEntry> &panelEntries()
             {sw, tr("【MZ21】"), 32776, make<CMz21Dlg>()},
             {sw, tr("【MZ44】"), 32777, make<CMz44Dlg>()},
             {ac, tr("【VR90】"), 32778, make<CVr90Dlg>()},
-            {ac, tr("【VR40】"), 32796, {}},
+            {ac, tr("【VR40】"), 32796, make<CVr40Dlg>()},
             {ac, tr("【VR40NX】"), 32781, {}},
             {ac, tr("【VR40N】"), 32780, {}},
             {bat, tr("【PX12】"), 32782, {}},

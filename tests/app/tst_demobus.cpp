@@ -7,6 +7,9 @@
 #include "devices/mz21.h"
 #include "devices/mz44.h"
 #include "devices/nv27.h"
+#include "devices/vr40.h"
+#include "devices/vr40n.h"
+#include "devices/vr40nx.h"
 #include "devices/vr90.h"
 #include "link/comport.h"
 #include "sim/demobus.h"
@@ -43,6 +46,10 @@ private slots:
             // The VR90 at its panel's defaults, with about twenty log entries.
             QVERIFY2(vr90::resetAlarms(*p, 0).ok(), "VR90 at 0, 9600");
             QCOMPARE(vr90::readLogEntry(*p, 0, 19).rows.value(0).value(2).second, QString("空调2"));
+            // The VR40 family for the search to find, each at an address of its own.
+            QVERIFY(!vr40::probe(*p, 1));
+            QVERIFY(vr40::probe(*p, 42));
+            QVERIFY(vr40n::probe(*p, 46));
             QVERIFY(!kx360::probe(*p, 0));
             QVERIFY(!em20::probe(*p, 1));
             // Not where the switch panels look first.
@@ -66,6 +73,11 @@ private slots:
             auto p = OpenComPort(port, 2400);
             QVERIFY(p);
             QVERIFY(kx360::probe(*p, 3));
+        }
+        {
+            auto p = OpenComPort(port, 1200);
+            QVERIFY(p);
+            QVERIFY(vr40nx::probe(*p, 44));
         }
     }
 };

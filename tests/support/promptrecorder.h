@@ -20,6 +20,16 @@ public:
         return confirmAnswer;
     }
     std::optional<QString> password(QWidget *) override { return passwordAnswer; }
+    std::optional<QString> openFileName(QWidget *) override
+    {
+        ++fileQuestions;
+        return openAnswer;
+    }
+    std::optional<QString> saveFileName(QWidget *) override
+    {
+        ++fileQuestions;
+        return saveAnswer;
+    }
 
     // Clicks and waits until the operation's message arrives; "<no message>" when none does.
     QString clickForMessage(const PanelDriver &d, int id, int ms = 8000)
@@ -42,4 +52,7 @@ public:
     QStringList messages;
     bool confirmAnswer = true;
     std::optional<QString> passwordAnswer;
+    std::optional<QString> openAnswer;
+    std::optional<QString> saveAnswer;
+    int fileQuestions = 0;
 };
