@@ -235,6 +235,37 @@ int main(int argc, char *argv[])
             ok = false;
         }
 
+        // The VR40NX and VR40N where the demo keeps them: state, version (and relays) read,
+        // then polling.
+        const struct
+        {
+            int command;
+            const char *address;
+            const char *baud;
+            QList<int> buttons;
+            int poll;
+            const char *file;
+        } family[] = {{32781, "44", "1200", {1251, 1237, 1394}, 1254, "vr40nx.png"},
+                      {32780, "46", "9600", {1367, 1237}, 1239, "vr40n.png"}};
+        for (const auto &f : family) {
+            QDialog *panel = openPanel(main, f.command);
+            if (!panel) {
+                ok = false;
+                continue;
+            }
+            control<QLineEdit>(panel, 1003)->setText(QString::fromLatin1(f.address));
+            control<QComboBox>(panel, 1001)->setCurrentText(QString::fromLatin1(f.baud));
+            for (int button : f.buttons) {
+                control<QPushButton>(panel, button)->click();
+                pause(700);
+            }
+            control<QPushButton>(panel, f.poll)->click();
+            pause(2000);
+            ok &= save(panel, out, QString::fromLatin1(f.file));
+            control<QPushButton>(panel, f.poll)->click();
+            panel->close();
+        }
+
         // Two panels on the one demo line at once, side by side over the main window:
         // the KX310 polls while the MZ21 searches.
         QDialog *kx = openPanel(main, 32771);

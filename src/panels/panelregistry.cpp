@@ -2,6 +2,8 @@
 
 #include "panels/meters/em20dlg.h"
 #include "panels/aircon/vr40dlg.h"
+#include "panels/aircon/vr40ndlg.h"
+#include "panels/aircon/vr40nxdlg.h"
 #include "panels/aircon/vr90dlg.h"
 #include "panels/switch/switchpanel.h"
 #include "panels/temperature/kx310dlg.h"
@@ -36,8 +38,8 @@ const QList<PanelEntry> &panelEntries()
             {sw, tr("【MZ44】"), 32777, make<CMz44Dlg>()},
             {ac, tr("【VR90】"), 32778, make<CVr90Dlg>()},
             {ac, tr("【VR40】"), 32796, make<CVr40Dlg>()},
-            {ac, tr("【VR40NX】"), 32781, {}},
-            {ac, tr("【VR40N】"), 32780, {}},
+            {ac, tr("【VR40NX】"), 32781, make<CVr40nxDlg>()},
+            {ac, tr("【VR40N】"), 32780, make<CVr40nDlg>()},
             {bat, tr("【PX12】"), 32782, {}},
             {bat, tr("【PX30】"), 32795, {}},
             {meter, tr("【EM20】"), 32783, make<CEm20Dlg>()},

@@ -24,7 +24,12 @@ namespace {
 const QList<int> kOperations{1004, 1027, 1029, D::ReadInfo, D::Poll, D::Send, D::SetAutoStart, D::Backup, D::Restore};
 
 bool checked(const PanelDriver &d, int id) { return d.find<QRadioButton>(id)->isChecked(); }
-void clickRadio(const PanelDriver &d, int id) { QTest::mouseClick(d.find<QRadioButton>(id), Qt::LeftButton); }
+// On the indicator: a radio stretched by its layout takes clicks on its indicator and text only.
+void clickRadio(const PanelDriver &d, int id)
+{
+    QRadioButton *r = d.find<QRadioButton>(id);
+    QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(6, r->height() / 2));
+}
 
 int framesWith(const SimFixture &sim, const char *prefix)
 {

@@ -1,5 +1,7 @@
 #include "panels/aircon/vr40dlg.h"
 
+#include "panels/aircon/vr40parts.h"
+
 #include "app/busydlg.h"
 #include "app/prompt.h"
 #include "devices/modeltable.h"
@@ -14,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSaveFile>
 
 namespace vlm {
@@ -181,13 +182,7 @@ CVr40Dlg::CVr40Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("VR40"))
 
 QButtonGroup *CVr40Dlg::radios(const QList<std::pair<int, QString>> &buttons, QWidget *parent)
 {
-    auto *group = new QButtonGroup(this);
-    for (const auto &[id, caption] : buttons) {
-        auto *r = new QRadioButton(caption, parent);
-        r->setObjectName(idText(id));
-        group->addButton(r, id);
-    }
-    return group;
+    return makeRadios(parent, buttons, 0);
 }
 
 void CVr40Dlg::coupleRadios()
