@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <algorithm>
+
 namespace vlm::vr40 {
 
 using namespace vr40family;
@@ -357,7 +359,9 @@ QString saveFile(const QString &path, const QByteArray &content)
 
 void printProgress(int step, int steps)
 {
-    fprintf(stderr, "%s\n", QString::asprintf("%d/%d %d%%", step, steps, step * 100 / steps).toUtf8().constData());
+    // Blocks done of the popup's count, and the popup's percentage (its counter starts at 1).
+    fprintf(stderr, "%s\n",
+            QString::asprintf("%d/%d %d%%", step - 1, steps, std::min(100, step * 100 / steps)).toUtf8().constData());
 }
 
 ModelEntry makeModel()
