@@ -33,29 +33,15 @@ QString openFailText()
 QByteArray latin(const OpResult &r, const char *key) { return r.value(QString::fromLatin1(key)).toLatin1(); }
 }  // namespace
 
-CVr40Dlg::CVr40Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("VR40"))
+CVr40Dlg::CVr40Dlg(QWidget *owner) : Vr40FamilyPanel(owner, QStringLiteral("VR40"))
 {
-    const QStringList rates = vr40family::rateTexts();
-    auto *link = makeLinkGroup(rates, 3, QStringLiteral("1"));
-    SearchSetup search;
-    search.rates = vr40family::rates();
-    search.hint = tr("请设置波特率搜索范围");
-    search.idleCaption = tr("搜索通讯参数");
-    search.progressFormat = vr40::model().verb(QStringLiteral("search"))->search.progress;
-    search.foundFormat = tr("搜索到的参数为:波特率%d地址%d");
-    search.notFoundStatus = tr("未搜索到通讯参数");
-    search.probe = vr40::probe;
-    auto *searchBox = makeSearchGroup(search);
-    auto *set = makeSetGroup(rates, QStringLiteral("0"), 3);
-    set->setTitle(tr("设置通讯参数"));
+    const Head head = makeHead(vr40::model(), vr40::probe, 3, QStringLiteral("0"), 3);
+    head.set->setTitle(tr("设置通讯参数"));
 
     // Temperature and continuous reading.
-    m_temperature = new QLineEdit(this);
-    m_temperature->setObjectName(idText(Temperature));
-    m_temperature->setReadOnly(true);
-    addValueField(m_temperature, QStringLiteral("-2047.94"));
     auto *pollButton = makeButton(Poll, tr("开始监测"));
     auto *poll = makePollGroup(QStringLiteral("500"), nullptr, pollButton);
+    m_temperature = readingField(Temperature, poll);
     auto *pollGrid = static_cast<QGridLayout *>(poll->layout());
     pollGrid->addWidget(new QLabel(tr("温度："), poll), 10, 0);
     pollGrid->addWidget(m_temperature, 10, 1);
@@ -68,8 +54,7 @@ CVr40Dlg::CVr40Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("VR40"))
     m_info->setObjectName(idText(Info));
     m_info->setReadOnly(true);
     m_info->setMinimumWidth(m_info->fontMetrics().horizontalAdvance(QStringLiteral("型号:VR40-AAAAA 版本:V2.2__")));
-    auto *readInfo = makeButton(ReadInfo, tr("读取"));
-    addOperationButton(readInfo);
+    auto *readInfo = operationButton(ReadInfo, tr("读取"));
     ig->addWidget(new QLabel(tr("型号与版本："), info), 0, 0);
     ig->addWidget(m_info, 0, 1);
     ig->addWidget(readInfo, 0, 2);
@@ -81,8 +66,7 @@ CVr40Dlg::CVr40Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("VR40"))
     m_autoStartState = new QLabel(autoStart);
     m_autoStartState->setObjectName(idText(AutoStartState));
     m_autoStartState->setMinimumWidth(m_autoStartState->fontMetrics().horizontalAdvance(tr("开") + "00"));
-    auto *setAutoStart = makeButton(SetAutoStart, tr("设置"));
-    addOperationButton(setAutoStart);
+    auto *setAutoStart = operationButton(SetAutoStart, tr("设置"));
     ag->addWidget(m_autoStart->button(AutoStartOn), 0, 0);
     ag->addWidget(m_autoStart->button(AutoStartOff), 0, 1);
     ag->addWidget(new QLabel(tr("状态："), autoStart), 1, 0);
@@ -92,10 +76,8 @@ CVr40Dlg::CVr40Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("VR40"))
     // The code memory.
     auto *memory = new QGroupBox(tr("读取与下载控制器"), this);
     auto *mg = new QGridLayout(memory);
-    auto *backup = makeButton(Backup, tr("读取到文件"));
-    auto *restore = makeButton(Restore, tr("写入控制器"));
-    addOperationButton(backup);
-    addOperationButton(restore);
+    auto *backup = operationButton(Backup, tr("读取到文件"));
+    auto *restore = operationButton(Restore, tr("写入控制器"));
     mg->addWidget(backup, 0, 0);
     mg->addWidget(restore, 0, 1);
 
@@ -116,8 +98,7 @@ CVr40Dlg::CVr40Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("VR40"))
     m_tempChoice = new QComboBox(code);
     m_tempChoice->setObjectName(idText(TempChoice));
     m_tempChoice->addItems(vr40family::temperatureNames(16, 30));
-    auto *send = makeButton(Send, tr("发送"));
-    addOperationButton(send);
+    auto *send = operationButton(Send, tr("发送"));
     cg->addWidget(m_learn->button(SendCode), 0, 0);
     cg->addWidget(m_learn->button(LearnCode), 0, 1);
     cg->addWidget(m_onOff->button(Off), 1, 0);
@@ -132,10 +113,10 @@ CVr40Dlg::CVr40Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("VR40"))
     coupleRadios();
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(link, 0, 0);
-    grid->addWidget(searchBox, 0, 1);
+    grid->addWidget(head.link, 0, 0);
+    grid->addWidget(head.search, 0, 1);
     grid->addWidget(poll, 0, 2, 2, 1);
-    grid->addWidget(set, 1, 0);
+    grid->addWidget(head.set, 1, 0);
     grid->addWidget(info, 1, 1);
     grid->addWidget(autoStart, 2, 0);
     grid->addWidget(memory, 2, 1);
@@ -149,35 +130,16 @@ CVr40Dlg::CVr40Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("VR40"))
         m_popups[id] = popup;
     }
 
-    connect(m_setAddress, &QPushButton::clicked, this, [this] {
-        const long long a = addressValue();
-        const long long n = decimalValue(m_newAddress->text());
-        runAndShow([a, n](ComPort &p) { return vr40::setAddress(p, a, n); },
-                   [this](const OpResult &r) { m_address->setText(r.value(QStringLiteral("address"))); });
-    });
-    connect(m_setBaud, &QPushButton::clicked, this, [this] {
-        const long long a = addressValue();
-        const int index = m_newBaud->currentIndex();
-        const int baud = int(decimalValue(m_newBaud->currentText()));
-        runAndShow([a, baud](ComPort &p) { return vr40::setBaud(p, a, baud); },
-                   [this, index](const OpResult &) { m_baud->setCurrentIndex(index); });
-    });
+    connectSetAddress(vr40::setAddress);
+    connectSetBaud(vr40::setBaud, true);
     connect(readInfo, &QPushButton::clicked, this, &CVr40Dlg::readInfoClicked);
     connect(setAutoStart, &QPushButton::clicked, this, &CVr40Dlg::autoStartClicked);
     connect(send, &QPushButton::clicked, this, &CVr40Dlg::sendClicked);
     connect(backup, &QPushButton::clicked, this, &CVr40Dlg::backupClicked);
     connect(restore, &QPushButton::clicked, this, &CVr40Dlg::restoreClicked);
 
-    PollSetup p;
-    p.button = pollButton;
-    p.idleCaption = tr("开始监测");
-    p.runningCaption = tr("停止监测");
-    p.makeTick = [this]() -> Operation {
-        const long long a = addressValue();
-        return [a](ComPort &port) { return vr40::read(port, a); };
-    };
-    p.onGood = [this](const OpResult &r) { m_temperature->setText(r.value(QStringLiteral("temperature"))); };
-    setupPolling(p);
+    setupReading(pollButton, vr40::read,
+                 [this](const OpResult &r) { m_temperature->setText(r.value(QStringLiteral("temperature"))); });
 }
 
 QButtonGroup *CVr40Dlg::radios(const QList<std::pair<int, QString>> &buttons, QWidget *parent)

@@ -1,6 +1,6 @@
 #pragma once
 #include "devices/vr40.h"
-#include "panels/devicepanel.h"
+#include "panels/aircon/vr40parts.h"
 
 #include <QMap>
 
@@ -15,7 +15,7 @@ namespace vlm {
 // A VR40 controller: search, address and rate, temperature reading, model and version,
 // power-on auto-start, one remote-control code sent or learnt, and the code memory copied
 // to a file and back as a job on the line with a progress popup that can stop it.
-class CVr40Dlg : public DevicePanel
+class CVr40Dlg : public Vr40FamilyPanel
 {
     Q_OBJECT
 public:

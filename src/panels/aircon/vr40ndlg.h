@@ -1,6 +1,5 @@
 #pragma once
 #include "panels/aircon/vr40parts.h"
-#include "panels/devicepanel.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -12,7 +11,7 @@ namespace vlm {
 // A VR40N controller: search, address and rate, the version, the temperature read
 // continuously, codes sent or learnt for either air conditioner, their states, and which
 // of them start again after a power failure.
-class CVr40nDlg : public DevicePanel
+class CVr40nDlg : public Vr40FamilyPanel
 {
     Q_OBJECT
 public:

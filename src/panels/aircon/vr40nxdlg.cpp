@@ -15,27 +15,15 @@
 
 namespace vlm {
 
-CVr40nxDlg::CVr40nxDlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("VR40NX"))
+CVr40nxDlg::CVr40nxDlg(QWidget *owner) : Vr40FamilyPanel(owner, QStringLiteral("VR40NX"))
 {
-    const QStringList rates = vr40family::rateTexts();
-    auto *link = makeLinkGroup(rates, 0, QStringLiteral("1"));
-    SearchSetup search;
-    search.rates = vr40family::rates();
-    search.hint = tr("请设置波特率搜索范围");
-    search.idleCaption = tr("搜索通讯参数");
-    search.progressFormat = vr40nx::model().verb(QStringLiteral("search"))->search.progress;
-    search.foundFormat = tr("搜索到的参数为:波特率%d地址%d");
-    search.notFoundStatus = tr("未搜索到通讯参数");
-    search.probe = vr40nx::probe;
-    auto *searchBox = makeSearchGroup(search);
-    auto *set = makeSetGroup(rates, QStringLiteral("0"), 3);
+    const Head head = makeHead(vr40nx::model(), vr40nx::probe, 0, QStringLiteral("0"), 3);
 
     // The state of one air conditioner.
     auto *state = new QGroupBox(this);
     auto *sg = new QGridLayout(state);
     m_stateAc = makeRadios(state, {{StateAc, tr("空调1")}, {StateAc + 1, tr("空调2")}}, StateAc, sg, 0, 0);
-    auto *readState = makeButton(ReadState, tr("空调状态"));
-    addOperationButton(readState);
+    auto *readState = operationButton(ReadState, tr("空调状态"));
     m_state = shown(State, tr("空调2状态：") + tr("自动30℃"));
     m_state->setStyleSheet(QStringLiteral("color: rgb(255, 0, 255);"));
     sg->addWidget(readState, 0, 2);
@@ -49,8 +37,9 @@ CVr40nxDlg::CVr40nxDlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("VR40
         {Temperature, tr("温度："), tr("℃")}, {Current1, tr("空调1电流："), tr("A")}, {Current2, tr("空调2电流："), tr("A")}};
     int row = 10;
     for (const auto &[id, caption, unit] : values) {
+        m_readings[id] = readingField(id, poll);
         pg->addWidget(new QLabel(caption, poll), row, 0);
-        pg->addWidget(readOnly(id), row, 1);
+        pg->addWidget(m_readings[id], row, 1);
         pg->addWidget(new QLabel(unit, poll), row++, 2);
     }
 
@@ -58,17 +47,14 @@ CVr40nxDlg::CVr40nxDlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("VR40
     auto *code = new QGroupBox(this);
     auto *cg = new QGridLayout(code);
     m_code.build(code, cg, 0, {Learn, CodeAc, OnOff, Mode, TempChoice});
-    auto *send = makeButton(Send, tr("发送"));
-    addOperationButton(send);
+    auto *send = operationButton(Send, tr("发送"));
     cg->addWidget(send, 3, 3);
     m_pulse = new QLineEdit(QStringLiteral("255"), code);
     m_pulse->setObjectName(idText(PulseValue));
     m_pulse->setPlaceholderText(tr("填写整数值范围(0-255)"));
     m_pulse->setToolTip(tr("填写整数值范围(0-255)"));
-    auto *pulse = makeButton(Pulse, tr("脉冲控制"));
-    auto *level = makeButton(Level, tr("电平控制"));
-    addOperationButton(pulse);
-    addOperationButton(level);
+    auto *pulse = operationButton(Pulse, tr("脉冲控制"));
+    auto *level = operationButton(Level, tr("电平控制"));
     cg->addWidget(new QLabel(tr("脉冲方式："), code), 4, 0);
     cg->addWidget(m_pulse, 4, 1);
     cg->addWidget(pulse, 4, 2);
@@ -79,10 +65,8 @@ CVr40nxDlg::CVr40nxDlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("VR40
     auto *ag = new QGridLayout(about);
     m_version = shown(Version, QStringLiteral("V0.00"));
     m_relays = shown(Relays, tr("1闭合 2闭合"));
-    auto *readVersion = makeButton(ReadVersion, tr("读取"));
-    auto *readRelays = makeButton(ReadRelays, tr("读取"));
-    addOperationButton(readVersion);
-    addOperationButton(readRelays);
+    auto *readVersion = operationButton(ReadVersion, tr("读取"));
+    auto *readRelays = operationButton(ReadRelays, tr("读取"));
     ag->addWidget(new QLabel(tr("产品版本号："), about), 0, 0);
     ag->addWidget(m_version, 0, 1);
     ag->addWidget(readVersion, 0, 2);
@@ -91,48 +75,21 @@ CVr40nxDlg::CVr40nxDlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("VR40
     ag->addWidget(readRelays, 1, 2);
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(link, 0, 0);
-    grid->addWidget(searchBox, 0, 1);
+    grid->addWidget(head.link, 0, 0);
+    grid->addWidget(head.search, 0, 1);
     grid->addWidget(poll, 0, 2, 2, 1);
-    grid->addWidget(set, 1, 0);
+    grid->addWidget(head.set, 1, 0);
     grid->addWidget(state, 1, 1);
     grid->addWidget(code, 2, 0, 1, 2);
     grid->addWidget(about, 2, 2);
 
-    connect(m_setAddress, &QPushButton::clicked, this, [this] {
-        const long long a = addressValue();
-        const long long n = decimalValue(m_newAddress->text());
-        runAndShow([a, n](ComPort &p) { return vr40nx::setAddress(p, a, n); },
-                   [this](const OpResult &r) {
-                       m_address->setText(r.value(QStringLiteral("address")));
-                       m_newAddress->setText(r.value(QStringLiteral("next_address")));
-                   });
+    // The next controller's address is offered after each one set.
+    connectSetAddress(vr40nx::setAddress, [this](const OpResult &r) {
+        m_newAddress->setText(r.value(QStringLiteral("next_address")));
     });
-    connect(m_setBaud, &QPushButton::clicked, this, [this] {
-        const long long a = addressValue();
-        const int index = m_newBaud->currentIndex();
-        const int baud = int(decimalValue(m_newBaud->currentText()));
-        runAndShow([a, baud](ComPort &p) { return vr40nx::setBaud(p, a, baud); },
-                   [this, index](const OpResult &) { m_baud->setCurrentIndex(index); });
-    });
-    connect(readState, &QPushButton::clicked, this, [this] {
-        const long long a = addressValue();
-        const int ac = m_stateAc->checkedId() - StateAc;
-        runAndShow([a, ac](ComPort &p) { return vr40nx::readState(p, a, ac); },
-                   [this](const OpResult &r) {
-                       // A state without a text of its own leaves the last one standing.
-                       const QString text = r.value(QStringLiteral("state"));
-                       if (!text.isEmpty())
-                           m_state->setText(text);
-                   });
-    });
-    connect(send, &QPushButton::clicked, this, [this] {
-        const long long a = addressValue();
-        const bool learn = m_code.learning();
-        const int ac = m_code.acIndex();
-        const quint8 code = m_code.code();
-        runAndShow([=](ComPort &p) { return vr40nx::sendCode(p, a, learn, ac, code); }, {});
-    });
+    connectSetBaud(vr40nx::setBaud, true);
+    connectState(readState, m_stateAc, StateAc, m_state, vr40nx::readState);
+    connectCode(send, m_code, vr40nx::sendCode);
     connect(pulse, &QPushButton::clicked, this, [this] {
         const long long a = addressValue();
         const int ac = m_code.acIndex();
@@ -145,40 +102,17 @@ CVr40nxDlg::CVr40nxDlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("VR40
         const bool on = m_code.on();
         runAndShow([=](ComPort &p) { return vr40nx::level(p, a, ac, on); }, {});
     });
-    connect(readVersion, &QPushButton::clicked, this, [this] {
-        const long long a = addressValue();
-        runAndShow([a](ComPort &p) { return vr40nx::readVersion(p, a); },
-                   [this](const OpResult &r) { m_version->setText(r.value(QStringLiteral("version"))); });
-    });
+    connectVersion(readVersion, [this](const QString &v) { m_version->setText(v); }, vr40nx::readVersion);
     connect(readRelays, &QPushButton::clicked, this, [this] {
         const long long a = addressValue();
         runAndShow([a](ComPort &p) { return vr40nx::readRelays(p, a); },
                    [this](const OpResult &r) { m_relays->setText(r.value(QStringLiteral("relays"))); });
     });
-
-    PollSetup p;
-    p.button = pollButton;
-    p.idleCaption = tr("开始监测");
-    p.runningCaption = tr("停止监测");
-    p.makeTick = [this]() -> Operation {
-        const long long a = addressValue();
-        return [a](ComPort &port) { return vr40nx::read(port, a); };
-    };
-    p.onGood = [this](const OpResult &r) {
-        findChild<QLineEdit *>(idText(Temperature))->setText(r.value(QStringLiteral("temperature")));
-        findChild<QLineEdit *>(idText(Current1))->setText(r.value(QStringLiteral("current1")));
-        findChild<QLineEdit *>(idText(Current2))->setText(r.value(QStringLiteral("current2")));
-    };
-    setupPolling(p);
-}
-
-QLineEdit *CVr40nxDlg::readOnly(int id)
-{
-    auto *e = new QLineEdit(this);
-    e->setObjectName(idText(id));
-    e->setReadOnly(true);
-    addValueField(e, QStringLiteral("-2047.94"));
-    return e;
+    setupReading(pollButton, vr40nx::read, [this](const OpResult &r) {
+        m_readings[Temperature]->setText(r.value(QStringLiteral("temperature")));
+        m_readings[Current1]->setText(r.value(QStringLiteral("current1")));
+        m_readings[Current2]->setText(r.value(QStringLiteral("current2")));
+    });
 }
 
 QLabel *CVr40nxDlg::shown(int id, const QString &longest)

@@ -1,6 +1,7 @@
 #pragma once
 #include "panels/aircon/vr40parts.h"
-#include "panels/devicepanel.h"
+
+#include <QMap>
 
 class QButtonGroup;
 class QLabel;
@@ -11,7 +12,7 @@ namespace vlm {
 // A VR40NX controller: search, address and rate, the state of either air conditioner,
 // temperature and both currents read continuously, codes sent or learnt, the pulse and
 // level outputs, the version and the relays.
-class CVr40nxDlg : public DevicePanel
+class CVr40nxDlg : public Vr40FamilyPanel
 {
     Q_OBJECT
 public:
@@ -41,12 +42,12 @@ public:
     };
 
 private:
-    QLineEdit *readOnly(int id);
     QLabel *shown(int id, const QString &longest);
 
     QButtonGroup *m_stateAc = nullptr;
     AcCodeControls m_code;
     QLineEdit *m_pulse = nullptr;
+    QMap<int, QLineEdit *> m_readings;
     QLabel *m_state = nullptr;
     QLabel *m_version = nullptr;
     QLabel *m_relays = nullptr;

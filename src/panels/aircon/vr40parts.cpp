@@ -1,5 +1,6 @@
 #include "panels/aircon/vr40parts.h"
 
+#include "devices/modeltable.h"
 #include "devices/vr40frames.h"
 
 #include <QButtonGroup>
@@ -7,6 +8,8 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
 
@@ -67,6 +70,119 @@ bool AcCodeControls::on() const { return onOff->checkedId() == m_ids.onOff + 1; 
 quint8 AcCodeControls::code() const
 {
     return vr40family::codeNumber(on(), temperature->currentIndex(), std::max(0, mode->checkedId() - m_ids.mode));
+}
+
+Vr40FamilyPanel::Head Vr40FamilyPanel::makeHead(const ModelEntry &model, SearchProbe probe, int baudIndex,
+                                                const QString &newAddress, int newBaudIndex)
+{
+    const QStringList rates = vr40family::rateTexts();
+    Head h{};
+    h.link = makeLinkGroup(rates, baudIndex, QStringLiteral("1"));
+    SearchSetup search;
+    search.rates = vr40family::rates();
+    search.hint = tr("请设置波特率搜索范围");
+    search.idleCaption = tr("搜索通讯参数");
+    search.progressFormat = model.verb(QStringLiteral("search"))->search.progress;
+    search.foundFormat = tr("搜索到的参数为:波特率%d地址%d");
+    search.notFoundStatus = tr("未搜索到通讯参数");
+    search.probe = std::move(probe);
+    h.search = makeSearchGroup(search);
+    h.set = makeSetGroup(rates, newAddress, newBaudIndex);
+    return h;
+}
+
+QPushButton *Vr40FamilyPanel::operationButton(int id, const QString &caption)
+{
+    auto *b = makeButton(id, caption);
+    addOperationButton(b);
+    return b;
+}
+
+QLineEdit *Vr40FamilyPanel::readingField(int id, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(idText(id));
+    e->setReadOnly(true);
+    addValueField(e, QStringLiteral("-2047.94"));
+    return e;
+}
+
+void Vr40FamilyPanel::setupReading(QPushButton *button, Read read, std::function<void(const OpResult &)> show)
+{
+    PollSetup p;
+    p.button = button;
+    p.idleCaption = tr("开始监测");
+    p.runningCaption = tr("停止监测");
+    p.makeTick = [this, read]() -> Operation {
+        const long long a = addressValue();  // read anew at every tick
+        return [a, read](ComPort &port) { return read(port, a); };
+    };
+    p.onGood = std::move(show);
+    setupPolling(p);
+}
+
+void Vr40FamilyPanel::connectSetAddress(std::function<OpResult(ComPort &, long long, long long)> op,
+                                        std::function<void(const OpResult &)> more)
+{
+    connect(m_setAddress, &QPushButton::clicked, this, [=] {
+        const long long a = addressValue();
+        const long long n = decimalValue(m_newAddress->text());  // empty reads as 0
+        runAndShow([=](ComPort &p) { return op(p, a, n); },
+                   [this, more](const OpResult &r) {
+                       m_address->setText(r.value(QStringLiteral("address")));
+                       if (more)
+                           more(r);
+                   });
+    });
+}
+
+void Vr40FamilyPanel::connectSetBaud(std::function<OpResult(ComPort &, long long, int)> op, bool follow)
+{
+    connect(m_setBaud, &QPushButton::clicked, this, [=] {
+        const long long a = addressValue();
+        const int index = m_newBaud->currentIndex();
+        const int baud = index < 0 ? 0 : int(decimalValue(m_newBaud->currentText()));
+        runAndShow([=](ComPort &p) { return op(p, a, baud); },
+                   [this, index, follow](const OpResult &) {
+                       if (follow)
+                           m_baud->setCurrentIndex(index);
+                   });
+    });
+}
+
+void Vr40FamilyPanel::connectCode(QPushButton *send, const AcCodeControls &code, vr40family::AcCodeOp op)
+{
+    connect(send, &QPushButton::clicked, this, [this, &code, op] {
+        const long long a = addressValue();
+        const bool learn = code.learning();
+        const int ac = code.acIndex();
+        const quint8 n = code.code();
+        runAndShow([=](ComPort &p) { return op(p, a, learn, ac, n); }, {});
+    });
+}
+
+void Vr40FamilyPanel::connectState(QPushButton *button, QButtonGroup *ac, int firstId, QLabel *text,
+                                   std::function<OpResult(ComPort &, long long, int)> op)
+{
+    connect(button, &QPushButton::clicked, this, [=] {
+        const long long a = addressValue();
+        const int which = ac->checkedId() - firstId;
+        runAndShow([=](ComPort &p) { return op(p, a, which); },
+                   [text](const OpResult &r) {
+                       const QString state = r.value(QStringLiteral("state"));
+                       if (!state.isEmpty())
+                           text->setText(state);
+                   });
+    });
+}
+
+void Vr40FamilyPanel::connectVersion(QPushButton *button, std::function<void(const QString &)> show, Read op)
+{
+    connect(button, &QPushButton::clicked, this, [=] {
+        const long long a = addressValue();
+        runAndShow([=](ComPort &p) { return op(p, a); },
+                   [show](const OpResult &r) { show(r.value(QStringLiteral("version"))); });
+    });
 }
 
 }  // namespace vlm

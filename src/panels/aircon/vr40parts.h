@@ -1,4 +1,7 @@
 #pragma once
+#include "devices/vr40frames.h"
+#include "panels/devicepanel.h"
+
 #include <QList>
 #include <QString>
 #include <utility>
@@ -45,6 +48,47 @@ struct AcCodeControls
 
 private:
     Ids m_ids{};
+};
+
+struct ModelEntry;
+
+// What the VR40 family's panels share: the link, search and set groups, reading fields,
+// polling of one read, and the operations of the two-air-conditioner members.
+class Vr40FamilyPanel : public DevicePanel
+{
+    Q_OBJECT
+protected:
+    using DevicePanel::DevicePanel;
+
+    struct Head
+    {
+        QGroupBox *link;
+        QGroupBox *search;
+        QGroupBox *set;
+    };
+    // `newBaudIndex` -1: no new rate chosen.
+    Head makeHead(const ModelEntry &model, SearchProbe probe, int baudIndex, const QString &newAddress,
+                  int newBaudIndex);
+    QPushButton *operationButton(int id, const QString &caption);
+    QLineEdit *readingField(int id, QWidget *parent);
+    // Continuous reading of `read` at the panel's address; `show` puts a good result up.
+    using Read = std::function<OpResult(ComPort &, long long address)>;
+    void setupReading(QPushButton *button, Read read, std::function<void(const OpResult &)> show);
+
+    // Set address: on success the address field takes the new address (and `more` runs).
+    void connectSetAddress(std::function<OpResult(ComPort &, long long address, long long newAddress)> op,
+                           std::function<void(const OpResult &)> more = {});
+    // Set rate from the new-rate list (0 when none is chosen); `follow`: the panel's rate
+    // list takes the same entry on success.
+    void connectSetBaud(std::function<OpResult(ComPort &, long long address, int baud)> op, bool follow);
+
+    // The two-air-conditioner members' operations, wired to their controls.
+    void connectCode(QPushButton *send, const AcCodeControls &code, vr40family::AcCodeOp op);
+    // `ac`'s checked id less `firstId` is the air conditioner; a state without a text of
+    // its own leaves `text` as it was.
+    void connectState(QPushButton *button, QButtonGroup *ac, int firstId, QLabel *text,
+                      std::function<OpResult(ComPort &, long long address, int ac)> op);
+    void connectVersion(QPushButton *button, std::function<void(const QString &)> show, Read op);
 };
 
 }  // namespace vlm
