@@ -34,7 +34,7 @@ QString transferFailure() { return tr("读取出错!"); }
 
 // ---- remote-control codes ----
 
-OpResult judgeCodeReply(const QByteArray &received, bool learn)
+OpResult judgeCodeReply(const QByteArray &received, bool learn, long long address)
 {
     if (received.isEmpty() || quint8(received[0]) != CodeStart)
         return OpResult::failed(tr("读数据错误！"));
@@ -45,6 +45,8 @@ OpResult judgeCodeReply(const QByteArray &received, bool learn)
     const quint8 expected = replyCheck(d1 + d2);
     if (quint8(d[d.size() - 1]) != expected)
         return OpResult::failed(QString::asprintf("%X %X %X ", d1, d2, expected) + tr("检验错!"));
+    if (((d1 + d2) & 0xFF) != (address & 0xFF))
+        return OpResult::failed(tr("读数据错误！"));
     return OpResult::good(learn ? tr("开始学习!!!") : tr("发码成功!!!"));
 }
 
@@ -60,7 +62,7 @@ OpResult sendCode(ComPort &port, long long address, bool learn, quint8 code)
     const QByteArray received = port.read(CodeReplyMax);
     qCDebug(lcTraffic).noquote() << port.displayName() << port.baud() << "tx" << frame.toHex(' ') << "rx"
                                  << received.toHex(' ');
-    return judgeCodeReply(received, learn);
+    return judgeCodeReply(received, learn, address);
 }
 
 // ---- one-shot operations ----

@@ -41,7 +41,8 @@ constexpr int CodeReplyMax = 20;
 // The send or learn of one code; the reply is read as it comes (stuffed, up to 20 bytes).
 OpResult sendCode(ComPort &port, long long address, bool learn, quint8 code);
 // The verdict on the bytes of a code reply as received: the message and whether it is good.
-OpResult judgeCodeReply(const QByteArray &received, bool learn);
+// A reply with a good check that names another address (bytes 1 + 2) is not ours.
+OpResult judgeCodeReply(const QByteArray &received, bool learn, long long address);
 
 // ---- one-shot operations ----
 bool probe(ComPort &port, int address);
