@@ -310,9 +310,12 @@ private slots:
         QCOMPARE(vr40::setAutoStart(*port, 7, false).message, QString("校验码出错!"));
         QCOMPARE(vr40::readInfo(*port, 7, 0).message, QString("读取版本号出错!\n读取型号出错!"));
         sim.bus.clearFaults();
-        sim.bus.addFault("vr40", 7, {FaultKind::Silence});
+        // Bytes past the reply's end count as a reply of the wrong length.
+        sim.bus.addFault("vr40", 7, {FaultKind::ExtraBytes});
         QCOMPARE(vr40::setBaud(*port, 7, 19200).message, QString("读数据失败！"));
         QCOMPARE(vr40::setAutoStart(*port, 7, false).message, QString("设置操作失败!"));
+        sim.bus.clearFaults();
+        sim.bus.addFault("vr40", 7, {FaultKind::Silence});
         QCOMPARE(vr40::sendCode(*port, 7, false, 8).message, QString("读数据错误！"));
     }
 
@@ -477,7 +480,7 @@ private slots:
         QCOMPARE(vr40n::setBaud(*port, 226, 9600).message, QString("设置操作失败!"));
         QCOMPARE(vr40n::readVersion(*port, 226).message, QString("检验错!"));
         sim.bus.clearFaults();
-        sim.bus.addFault("vr40n", 226, {FaultKind::Silence});
+        sim.bus.addFault("vr40n", 226, {FaultKind::ExtraBytes});
         QCOMPARE(vr40n::setAutoStart(*port, 226, true, true).message, QString("操作失败!"));
         QCOMPARE(vr40n::read(*port, 226).message, QString("读数据失败！"));
     }
