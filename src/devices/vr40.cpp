@@ -109,23 +109,34 @@ OpResult setAutoStart(ComPort &port, long long address, bool on)
     return OpResult::good(tr("设置操作成功!"), {{QStringLiteral("state"), on ? tr("开") : tr("关")}});
 }
 
+OpResult readVersionText(ComPort &port, long long address)
+{
+    const Reply v = send(port, address, ReadVersion, {}, VersionReply, WaitMs);
+    if (!v.good())
+        return OpResult::failed(tr("读取版本号出错!"));
+    return OpResult::good({}, {{QStringLiteral("version"), QString::fromLatin1(textPart(v.bytes.mid(7, 4)))}});
+}
+
+OpResult readModelText(ComPort &port, long long address)
+{
+    const Reply m = send(port, address, ReadModel, {}, ModelReply, WaitMs);
+    if (!m.good())
+        return OpResult::failed(tr("读取型号出错!"));
+    return OpResult::good({}, {{QStringLiteral("model"), QString::fromLatin1(textPart(m.bytes.mid(7, 9)))}});
+}
+
 OpResult readInfo(ComPort &port, long long address, int pauseMs)
 {
-    OpResult out = OpResult::good();
-    QStringList failures;
     QThread::msleep(ulong(pauseMs));
-    const Reply v = send(port, address, ReadVersion, {}, VersionReply, WaitMs);
-    if (v.good())
-        out.values.append({QStringLiteral("version"), QString::fromLatin1(textPart(v.bytes.mid(7, 4)))});
-    else
-        failures << tr("读取版本号出错!");
-    // The controller wants a second's rest between the two.
+    const OpResult v = readVersionText(port, address);
     QThread::msleep(ulong(2 * pauseMs));
-    const Reply m = send(port, address, ReadModel, {}, ModelReply, WaitMs);
-    if (m.good())
-        out.values.append({QStringLiteral("model"), QString::fromLatin1(textPart(m.bytes.mid(7, 9)))});
-    else
-        failures << tr("读取型号出错!");
+    const OpResult m = readModelText(port, address);
+    OpResult out = OpResult::good({}, v.values + m.values);
+    QStringList failures;
+    for (const OpResult *r : {&v, &m}) {
+        if (!r->ok())
+            failures << r->message;
+    }
     if (!failures.isEmpty()) {
         out.status = Status::Failed;
         out.message = failures.join(QLatin1Char('\n'));

@@ -50,9 +50,16 @@ OpResult read(ComPort &port, long long address);  // temperature
 OpResult setAddress(ComPort &port, long long address, long long newAddress);
 OpResult setBaud(ComPort &port, long long address, int baud);
 OpResult setAutoStart(ComPort &port, long long address, bool on);  // value "state": "开" or "关"
-// Version, then model, with the controller's pauses: values version and model for each one
-// read; one message line per failure.
-OpResult readInfo(ComPort &port, long long address, int pauseMs = 500);
+// The two reads of the model and version, each a value ("version", "model") or its failure
+// text ("读取版本号出错!", "读取型号出错!").
+OpResult readVersionText(ComPort &port, long long address);
+OpResult readModelText(ComPort &port, long long address);
+// The controller's rest before the version read, and between the two reads.
+constexpr int InfoPauseMs = 500;
+constexpr int InfoGapMs = 1000;
+// Version, then model, with the controller's pauses (`pauseMs` for the first, twice that
+// between): values version and model for each one read; one message line per failure.
+OpResult readInfo(ComPort &port, long long address, int pauseMs = InfoPauseMs);
 // "型号:%s 版本:%s", blanks trimmed.
 QString infoText(const QString &model, const QString &version);
 

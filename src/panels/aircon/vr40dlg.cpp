@@ -165,25 +165,31 @@ void CVr40Dlg::coupleRadios()
 
 void CVr40Dlg::readInfoClicked()
 {
+    // Two reads with the controller's rests between them: a job, so that the line serves
+    // other windows meanwhile.
     const long long a = addressValue();
-    const int pauseMs = pause(500);
-    runOperation([a, pauseMs](ComPort &p) { return vr40::readInfo(p, a, pauseMs); },
-                 [this](const OpResult &r) {
-                     if (r.status == Status::PortError || r.status == Status::Refused) {
-                         showMessage(this, r.message);
-                         return;
-                     }
-                     // Each failure has its box; what was read replaces the last one.
-                     for (const QString &line : r.message.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-                         showMessage(this, line);
-                     for (const auto &[key, value] : r.values) {
-                         if (key == QLatin1String("model"))
-                             g_model = value;
-                         else if (key == QLatin1String("version"))
-                             g_version = value;
-                     }
-                     m_info->setText(vr40::infoText(g_model, g_version));
-                 });
+    LineJob::Setup s;
+    s.portName = portName();
+    s.baud = baudRate();
+    s.first = {[a](ComPort &p) { return vr40::readVersionText(p, a); }, pause(vr40::InfoPauseMs)};
+    s.next = [this, a](int index, const OpResult &r) -> std::optional<JobStep> {
+        if (r.status == Status::PortError || r.message == portGoneMessage()) {
+            endJob();
+            showMessage(this, messageFor(r));
+            return std::nullopt;
+        }
+        // Each failure has its box; what was read replaces the last one.
+        if (!r.ok())
+            showMessage(this, r.message);
+        for (const auto &[key, value] : r.values)
+            (key == QLatin1String("model") ? g_model : g_version) = value;
+        if (index == 0)
+            return JobStep{[a](ComPort &p) { return vr40::readModelText(p, a); }, pause(vr40::InfoGapMs)};
+        endJob();
+        m_info->setText(vr40::infoText(g_model, g_version));
+        return std::nullopt;
+    };
+    startJob(nullptr, s);
 }
 
 void CVr40Dlg::autoStartClicked()
