@@ -112,12 +112,7 @@ CVr40Dlg::CVr40Dlg(QWidget *owner) : Vr40FamilyPanel(owner, QStringLiteral("VR40
     m_mode->button(Cool)->setChecked(true);
     coupleRadios();
 
-    auto *grid = new QGridLayout(this);
-    grid->addWidget(head.link, 0, 0);
-    grid->addWidget(head.search, 0, 1);
-    grid->addWidget(poll, 0, 2, 2, 1);
-    grid->addWidget(head.set, 1, 0);
-    grid->addWidget(info, 1, 1);
+    QGridLayout *grid = layOut(head, poll, info);
     grid->addWidget(autoStart, 2, 0);
     grid->addWidget(memory, 2, 1);
     grid->addWidget(code, 2, 2, 2, 1);

@@ -62,12 +62,7 @@ CVr40nDlg::CVr40nDlg(QWidget *owner) : Vr40FamilyPanel(owner, QStringLiteral("VR
     sg->addWidget(m_autoStart2, 2, 1);
     sg->addWidget(setAutoStart, 2, 2);
 
-    auto *grid = new QGridLayout(this);
-    grid->addWidget(head.link, 0, 0);
-    grid->addWidget(head.search, 0, 1);
-    grid->addWidget(poll, 0, 2, 2, 1);
-    grid->addWidget(head.set, 1, 0);
-    grid->addWidget(state, 1, 1);
+    QGridLayout *grid = layOut(head, poll, state);
     grid->addWidget(code, 2, 0, 1, 2);
 
     connectSetAddress(vr40n::setAddress);

@@ -74,12 +74,7 @@ CVr40nxDlg::CVr40nxDlg(QWidget *owner) : Vr40FamilyPanel(owner, QStringLiteral("
     ag->addWidget(m_relays, 1, 1);
     ag->addWidget(readRelays, 1, 2);
 
-    auto *grid = new QGridLayout(this);
-    grid->addWidget(head.link, 0, 0);
-    grid->addWidget(head.search, 0, 1);
-    grid->addWidget(poll, 0, 2, 2, 1);
-    grid->addWidget(head.set, 1, 0);
-    grid->addWidget(state, 1, 1);
+    QGridLayout *grid = layOut(head, poll, state);
     grid->addWidget(code, 2, 0, 1, 2);
     grid->addWidget(about, 2, 2);
 

@@ -4,6 +4,7 @@
 #include "devices/vr40frames.h"
 
 #include <QButtonGroup>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -89,6 +90,17 @@ Vr40FamilyPanel::Head Vr40FamilyPanel::makeHead(const ModelEntry &model, SearchP
     h.search = makeSearchGroup(search);
     h.set = makeSetGroup(rates, newAddress, newBaudIndex);
     return h;
+}
+
+QGridLayout *Vr40FamilyPanel::layOut(const Head &head, QGroupBox *poll, QGroupBox *beside)
+{
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(head.link, 0, 0);
+    grid->addWidget(head.search, 0, 1);
+    grid->addWidget(poll, 0, 2, 2, 1);
+    grid->addWidget(head.set, 1, 0);
+    grid->addWidget(beside, 1, 1);
+    return grid;
 }
 
 QPushButton *Vr40FamilyPanel::operationButton(int id, const QString &caption)

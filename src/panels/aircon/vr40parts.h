@@ -69,6 +69,9 @@ protected:
     // `newBaudIndex` -1: no new rate chosen.
     Head makeHead(const ModelEntry &model, SearchProbe probe, int baudIndex, const QString &newAddress,
                   int newBaudIndex);
+    // The panel's grid: link, search and polling on top, set and `beside` below them; the
+    // rows after are the panel's own.
+    QGridLayout *layOut(const Head &head, QGroupBox *poll, QGroupBox *beside);
     QPushButton *operationButton(int id, const QString &caption);
     QLineEdit *readingField(int id, QWidget *parent);
     // Continuous reading of `read` at the panel's address; `show` puts a good result up.
