@@ -1,5 +1,6 @@
 // Takes the README's screenshots: the main window and panels at work on the demo bus.
 // Run under a wide display: xvfb-run -a -s "-screen 0 1920x1080x24" vlmshots OUTPUT_DIR
+#include "app/busydlg.h"
 #include "app/maindlg.h"
 #include "app/prompt.h"
 #include "app/testapp.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -313,6 +315,67 @@ int main(int argc, char *argv[])
             pause(2500);
             ok &= save(panel, out, QString::fromLatin1(m.file));
             control<QPushButton>(panel, m.poll)->click();
+            panel->close();
+        }
+
+        // The VR40 where the demo keeps it: model and version, auto-start, polling; then its
+        // code memory coming down with the progress popup over the panel.
+        if (QDialog *vr40 = openPanel(main, 32796)) {
+            control<QLineEdit>(vr40, 1003)->setText(QStringLiteral("42"));
+            control<QPushButton>(vr40, 1237)->click();
+            pause(2000);
+            control<QRadioButton>(vr40, 1475)->click();
+            control<QPushButton>(vr40, 1243)->click();
+            pause(300);
+            control<QPushButton>(vr40, 1239)->click();
+            pause(1500);
+            ok &= save(vr40, out, QStringLiteral("vr40.png"));
+            control<QPushButton>(vr40, 1239)->click();
+            pause(300);
+            control<QPushButton>(vr40, 1404)->click();
+            pause(6000);
+            auto *popup = vr40->findChild<CBusyDlg *>(QStringLiteral("207"));
+            const QRect all = popup ? vr40->frameGeometry().united(popup->frameGeometry()) : vr40->frameGeometry();
+            const QPixmap shot = main.screen()->grabWindow(0, all.x(), all.y(), all.width(), all.height());
+            const QString path = QDir(out).filePath(QStringLiteral("vr40-transfer.png"));
+            const bool saved = shot.save(path);
+            std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+            ok &= saved;
+            if (popup)
+                popup->stopButton()->click();
+            vr40->close();
+        } else {
+            ok = false;
+        }
+
+        // The VR40NX and VR40N where the demo keeps them: state, version (and relays) read,
+        // then polling.
+        const struct
+        {
+            int command;
+            const char *address;
+            const char *baud;
+            QList<int> buttons;
+            int poll;
+            const char *file;
+        } family[] = {{32781, "44", "1200", {1251, 1237, 1394}, 1254, "vr40nx.png"},
+                      {32780, "46", "9600", {1367, 1237}, 1239, "vr40n.png"}};
+        for (const auto &f : family) {
+            QDialog *panel = openPanel(main, f.command);
+            if (!panel) {
+                ok = false;
+                continue;
+            }
+            control<QLineEdit>(panel, 1003)->setText(QString::fromLatin1(f.address));
+            control<QComboBox>(panel, 1001)->setCurrentText(QString::fromLatin1(f.baud));
+            for (int button : f.buttons) {
+                control<QPushButton>(panel, button)->click();
+                pause(700);
+            }
+            control<QPushButton>(panel, f.poll)->click();
+            pause(2000);
+            ok &= save(panel, out, QString::fromLatin1(f.file));
+            control<QPushButton>(panel, f.poll)->click();
             panel->close();
         }
 

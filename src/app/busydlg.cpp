@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 
 namespace {
 
@@ -72,6 +73,14 @@ CBusyDlg::CBusyDlg(int templateId, QWidget *parent)
     m_percent->setAlignment(Qt::AlignCenter);
     m_percent->setGeometry(0, 58, 202, 22);
 
+    m_height = t.height;
+    m_stop = new QPushButton(QCoreApplication::translate("CBusyDlg", "停止"), this);
+    m_stop->setObjectName(QStringLiteral("stop"));
+    m_stop->setAutoDefault(false);
+    m_stop->setGeometry(61, t.height - 4, 80, 28);
+    m_stop->hide();
+    connect(m_stop, &QPushButton::clicked, this, &CBusyDlg::stopRequested);
+
     hide();
 }
 
@@ -88,6 +97,18 @@ CBusyDlg *CBusyDlg::shared(int templateId)
         slot = new CBusyDlg(templateId);
     }
     return slot.data();
+}
+
+void CBusyDlg::restart()
+{
+    m_bar->setValue(1);
+    m_percent->setText(QStringLiteral("1%"));
+}
+
+void CBusyDlg::setStoppable(bool stoppable)
+{
+    m_stop->setVisible(stoppable);
+    setFixedSize(202, stoppable ? m_height + 34 : m_height);
 }
 
 int CBusyDlg::maximum() const { return m_bar->maximum(); }

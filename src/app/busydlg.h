@@ -3,6 +3,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 // A progress popup for long transfers: a bar and a centred percent text, no caption text,
 // hidden until the user of it shows it. Templates 207..210 differ in their ids and range.
@@ -34,11 +35,23 @@ public:
     // held at its ends, so the text never leaves 0%..100%).
     void setStep(int step);
 
+    // Bar at 1 and the text "1%", as a transfer starts.
+    void restart();
+
+    // A "停止" button below the text that asks the transfer to stop (hidden by default).
+    void setStoppable(bool stoppable);
+    QPushButton *stopButton() const { return m_stop; }
+
     QProgressBar *progressBar() const { return m_bar; }
     QLabel *percentLabel() const { return m_percent; }
+
+signals:
+    void stopRequested();
 
 private:
     int m_templateId;
     QProgressBar *m_bar = nullptr;
     QLabel *m_percent = nullptr;
+    QPushButton *m_stop = nullptr;
+    int m_height = 0;
 };

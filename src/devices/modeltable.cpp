@@ -13,6 +13,9 @@
 #include "devices/nv27.h"
 #include "devices/px12.h"
 #include "devices/px30.h"
+#include "devices/vr40.h"
+#include "devices/vr40n.h"
+#include "devices/vr40nx.h"
 #include "devices/vr90.h"
 
 namespace vlm {
@@ -76,6 +79,9 @@ const QList<const ModelEntry *> &models()
         &mz21::model(),
         &mz44::model(),
         &vr90::model(),
+        &vr40::model(),
+        &vr40nx::model(),
+        &vr40n::model(),
         &px12::model(),
         &px30::model(),
         &em20::model(),

@@ -4,6 +4,9 @@
 #include "panels/meters/em45dlg.h"
 #include "panels/meters/em60dlg.h"
 #include "panels/meters/em72dlg.h"
+#include "panels/aircon/vr40dlg.h"
+#include "panels/aircon/vr40ndlg.h"
+#include "panels/aircon/vr40nxdlg.h"
 #include "panels/aircon/vr90dlg.h"
 #include "panels/battery/px12dlg.h"
 #include "panels/battery/px30dlg.h"
@@ -40,9 +43,9 @@ const QList<PanelEntry> &panelEntries()
             {sw, tr("【MZ21】"), 32776, make<CMz21Dlg>()},
             {sw, tr("【MZ44】"), 32777, make<CMz44Dlg>()},
             {ac, tr("【VR90】"), 32778, make<CVr90Dlg>()},
-            {ac, tr("【VR40】"), 32796, {}},
-            {ac, tr("【VR40NX】"), 32781, {}},
-            {ac, tr("【VR40N】"), 32780, {}},
+            {ac, tr("【VR40】"), 32796, make<CVr40Dlg>()},
+            {ac, tr("【VR40NX】"), 32781, make<CVr40nxDlg>()},
+            {ac, tr("【VR40N】"), 32780, make<CVr40nDlg>()},
             {bat, tr("【PX12】"), 32782, make<CPx12Dlg>()},
             {bat, tr("【PX30】"), 32795, make<CPx30Dlg>()},
             {meter, tr("【EM20】"), 32783, make<CEm20Dlg>()},

@@ -30,6 +30,10 @@ std::unique_ptr<SimBus> startDemoBus(const QString &linkPath)
     // (63) so that a pass counts a failure; the panel's search finds 60 first.
     for (int a : {60, 61, 62, 64, 65})
         bus->addDevice(QStringLiteral("px12"), a, 9600);
+    // The VR40 family has to be searched for, each at an address of its own.
+    bus->addDevice(QStringLiteral("vr40"), 42, 9600);
+    bus->addDevice(QStringLiteral("vr40nx"), 44, 1200);
+    bus->addDevice(QStringLiteral("vr40n"), 46, 9600);
     // The EM20 has to be searched for: away from its panel's address 1 at 9600.
     bus->addDevice(QStringLiteral("em20"), 9, 4800);
     // The PX30 has no search: away from its panel's address 0, with its recorded groups.

@@ -9,6 +9,7 @@
 #include "sim/nv27sim.h"
 #include "sim/px12sim.h"
 #include "sim/px30sim.h"
+#include "sim/vr40sim.h"
 #include "sim/vr90sim.h"
 #include "sim/simdevice.h"
 #include "sim/wiretime.h"

@@ -10,6 +10,7 @@
 #include "sim/mz44sim.h"
 #include "sim/nv27sim.h"
 #include "sim/px12sim.h"
+#include "sim/vr40sim.h"
 #include "sim/vr90sim.h"
 #include "sim/px30sim.h"
 
@@ -188,6 +189,9 @@ QStringList knownModels()
         QStringLiteral("mz44"),
         QStringLiteral("nv27"),
         QStringLiteral("vr90"),
+        QStringLiteral("vr40"),
+        QStringLiteral("vr40nx"),
+        QStringLiteral("vr40n"),
         QStringLiteral("px12"),
         QStringLiteral("px30"),
         QStringLiteral("em20"),
@@ -228,6 +232,12 @@ std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int b
         return std::make_unique<Em72Device>(address, baud);
     if (m == QLatin1String("vr90"))
         return std::make_unique<Vr90Device>(address, baud);
+    if (m == QLatin1String("vr40"))
+        return std::make_unique<Vr40Device>(address, baud);
+    if (m == QLatin1String("vr40nx"))
+        return std::make_unique<Vr40nxDevice>(address, baud);
+    if (m == QLatin1String("vr40n"))
+        return std::make_unique<Vr40nDevice>(address, baud);
     if (m == QLatin1String("px12"))
         return std::make_unique<Px12Device>(address, baud);
     if (m == QLatin1String("px30"))

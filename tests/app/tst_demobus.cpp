@@ -12,6 +12,9 @@
 #include "devices/mz44.h"
 #include "devices/nv27.h"
 #include "devices/px12.h"
+#include "devices/vr40.h"
+#include "devices/vr40n.h"
+#include "devices/vr40nx.h"
 #include "devices/vr90.h"
 #include "devices/px30.h"
 #include "link/comport.h"
@@ -58,6 +61,10 @@ private slots:
             // The PX30 away from its panel's address 0, with its groups.
             QCOMPARE(px30::queryGroups(*p, 70).value("completed"), QString("4"));
             QVERIFY(!px30::queryGroups(*p, 0).ok());
+            // The VR40 family for the search to find, each at an address of its own.
+            QVERIFY(!vr40::probe(*p, 1));
+            QVERIFY(vr40::probe(*p, 42));
+            QVERIFY(vr40n::probe(*p, 46));
             QVERIFY(!kx360::probe(*p, 0));
             QVERIFY(!em20::probe(*p, 1));
             QVERIFY(!em45::probe(*p, 1));
@@ -106,6 +113,11 @@ private slots:
             // The meters are for their searches to find, away from their panels' defaults.
             QVERIFY(em45::read(*p, 21).ok());
             QVERIFY(em72::read(*p, 24).ok());
+        }
+        {
+            auto p = OpenComPort(port, 1200);
+            QVERIFY(p);
+            QVERIFY(vr40nx::probe(*p, 44));
         }
     }
 };

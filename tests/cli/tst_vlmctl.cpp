@@ -270,6 +270,12 @@ private slots:
                               "model=mz44 name=MZ44 baud=9600 address=0 verbs=read,set-address,set-baud,search",
                               "model=vr90 name=VR90 baud=9600 address=0 verbs=set-upper,set-lower,clear-runtime,"
                               "set-changeover,set-mode,set-control,set-location,fan,reset-alarms,read-log",
+                              "model=vr40 name=VR40 baud=9600 address=1 verbs=read,info,set-address,set-baud,"
+                              "autostart,code,backup,restore,search",
+                              "model=vr40nx name=VR40NX baud=1200 address=1 verbs=read,state,code,pulse,level,"
+                              "version,relays,set-address,set-baud,search",
+                              "model=vr40n name=VR40N baud=9600 address=1 verbs=read,version,state,code,autostart,"
+                              "set-address,set-baud,search",
                               "model=px12 name=PX12 baud=9600 address=0 verbs=read,read-correction,set-correction,"
                               "read-capacity,read-thresholds,set-thresholds,set-address,set-baud,search,multi",
                               "model=px30 name=PX30 baud=9600 address=0 verbs=set-clock,query-groups,clear-groups,"

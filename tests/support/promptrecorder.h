@@ -33,6 +33,7 @@ public:
     {
         captions.append(caption);
         filters.append(filter);
+        ++fileQuestions;
         return openAnswer;
     }
     QString saveFileName(QWidget *, const QString &caption, const QString &filter, const QString &proposed) override
@@ -40,6 +41,7 @@ public:
         captions.append(caption);
         filters.append(filter);
         proposedNames.append(proposed);
+        ++fileQuestions;
         return saveAnswer;
     }
     bool print(QWidget *, QPrinter &printer) override
@@ -76,5 +78,6 @@ public:
     QStringList captions, filters, proposedNames;
     bool printAnswer = false;
     int printDialogs = 0;
+    int fileQuestions = 0;  // open and save dialogs shown
     std::function<void(QPrinter &)> onPrint;  // sets up the printer as a user would (a PDF file)
 };

@@ -1,0 +1,477 @@
+#include "devices/vr40.h"
+
+#include "devices/modeltable.h"
+#include "devices/vr40frames.h"
+#include "link/checksumframe.h"
+#include "link/comport.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QThread>
+
+#include <algorithm>
+
+namespace vlm::vr40 {
+
+using namespace vr40family;
+
+namespace {
+QString tr(const char *s) { return QCoreApplication::translate("Vr40", s); }
+
+constexpr int WaitMs = 500;
+constexpr int AutoStartWaitMs = 1000;
+
+QByteArray bytes(std::initializer_list<int> list)
+{
+    QByteArray b;
+    for (int v : list)
+        b.append(char(v & 0xFF));
+    return b;
+}
+
+QString transferFailure() { return tr("读取出错!"); }
+}  // namespace
+
+// ---- remote-control codes ----
+
+OpResult judgeCodeReply(const QByteArray &received, bool learn, long long address)
+{
+    if (received.isEmpty() || quint8(received[0]) != CodeStart)
+        return OpResult::failed(tr("读数据错误！"));
+    const QByteArray d = unstuff(received);
+    if (d.size() < 3)
+        return OpResult::failed(tr("读数据错误！"));
+    const int d1 = quint8(d[1]), d2 = quint8(d[2]);
+    const quint8 expected = replyCheck(d1 + d2);
+    if (quint8(d[d.size() - 1]) != expected)
+        return OpResult::failed(QString::asprintf("%X %X %X ", d1, d2, expected) + tr("检验错!"));
+    if (((d1 + d2) & 0xFF) != (address & 0xFF))
+        return OpResult::failed(tr("读数据错误！"));
+    return OpResult::good(learn ? tr("开始学习!!!") : tr("发码成功!!!"));
+}
+
+OpResult sendCode(ComPort &port, long long address, bool learn, quint8 code)
+{
+    // Stuffed replies vary in length: what arrives within the port's read time-outs,
+    // counted from when the request has left.
+    port.purge();
+    port.keepSilence(silenceUs(port.baud()));
+    const QByteArray frame = remoteFrame(address, learn, code);
+    if (!port.write(frame))
+        return OpResult::failed(tr("读数据错误！"));
+    const QByteArray received = port.read(CodeReplyMax);
+    qCDebug(lcTraffic).noquote() << port.displayName() << port.baud() << "tx" << frame.toHex(' ') << "rx"
+                                 << received.toHex(' ');
+    return judgeCodeReply(received, learn, address);
+}
+
+// ---- one-shot operations ----
+
+bool probe(ComPort &port, int address)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (send(port, address, ReadTemperature, {}, ShortReply, ProbeWaitMs).good())
+            return true;
+    }
+    return false;
+}
+
+OpResult read(ComPort &port, long long address)
+{
+    const Reply r = send(port, address, ReadTemperature, {}, ShortReply, WaitMs);
+    if (!r.good())
+        return OpResult::failed(failureText(r));
+    return OpResult::good({}, {{QStringLiteral("temperature"), temperatureText(wordAt(r.bytes, 7))}});
+}
+
+OpResult setAddress(ComPort &port, long long address, long long newAddress)
+{
+    return vr40family::setAddress(port, address, newAddress, WaitMs);
+}
+
+OpResult setBaud(ComPort &port, long long address, int baud)
+{
+    if (const QString why = baudRefusal(baud); !why.isEmpty())
+        return OpResult::refused(why);
+    const Reply r = send(port, address, SetBaud, bytes({baud >> 8, baud}), ShortReply, WaitMs);
+    if (!r.good())
+        return OpResult::failed(failureText(r));
+    return OpResult::good(tr("波特率设置成功!!!"));
+}
+
+OpResult setAutoStart(ComPort &port, long long address, bool on)
+{
+    const Reply r = send(port, address, SetAutoStart, bytes({0x00, on ? 1 : 0}), ShortReply, AutoStartWaitMs);
+    if (r.shortReply() || r.outcome == Outcome::Surplus)
+        return OpResult::failed(tr("设置操作失败!"));
+    if (!r.good())
+        return OpResult::failed(tr("校验码出错!"));
+    return OpResult::good(tr("设置操作成功!"), {{QStringLiteral("state"), on ? tr("开") : tr("关")}});
+}
+
+OpResult readVersionText(ComPort &port, long long address)
+{
+    const Reply v = send(port, address, ReadVersion, {}, VersionReply, WaitMs);
+    if (!v.good())
+        return OpResult::failed(tr("读取版本号出错!"));
+    return OpResult::good({}, {{QStringLiteral("version"), QString::fromLatin1(textPart(v.bytes.mid(7, 4)))}});
+}
+
+OpResult readModelText(ComPort &port, long long address)
+{
+    const Reply m = send(port, address, ReadModel, {}, ModelReply, WaitMs);
+    if (!m.good())
+        return OpResult::failed(tr("读取型号出错!"));
+    return OpResult::good({}, {{QStringLiteral("model"), QString::fromLatin1(textPart(m.bytes.mid(7, 9)))}});
+}
+
+OpResult readInfo(ComPort &port, long long address, int pauseMs)
+{
+    QThread::msleep(ulong(pauseMs));
+    const OpResult v = readVersionText(port, address);
+    QThread::msleep(ulong(2 * pauseMs));
+    const OpResult m = readModelText(port, address);
+    OpResult out = OpResult::good({}, v.values + m.values);
+    QStringList failures;
+    for (const OpResult *r : {&v, &m}) {
+        if (!r->ok())
+            failures << r->message;
+    }
+    if (!failures.isEmpty()) {
+        out.status = Status::Failed;
+        out.message = failures.join(QLatin1Char('\n'));
+    }
+    return out;
+}
+
+QString infoText(const QString &model, const QString &version)
+{
+    return QString::asprintf(tr("型号:%s 版本:%s").toUtf8().constData(), model.toUtf8().constData(),
+                             version.toUtf8().constData())
+        .trimmed();
+}
+
+// ---- code memory ----
+
+std::optional<Identity> readIdentity(ComPort &port, long long address, int pauseMs)
+{
+    const Reply m = send(port, address, ReadModel, {}, ModelReply, WaitMs);
+    if (!m.good())
+        return std::nullopt;
+    QThread::msleep(ulong(pauseMs));
+    const Reply v = send(port, address, ReadVersion, {}, VersionReply, WaitMs);
+    if (!v.good())
+        return std::nullopt;
+    return Identity{m.bytes.mid(7, 9), v.bytes.mid(7, 4)};
+}
+
+int blockSize(const QByteArray &version)
+{
+    if (version == "V2.2")
+        return 128;
+    if (version == "V2.1")
+        return 256;
+    return 0;
+}
+
+int readPauseMs(const QByteArray &version) { return blockSize(version) == 256 ? 500 : 300; }
+
+int readPopup(int blockSize) { return blockSize == 256 ? 208 : 207; }
+
+int popupSteps(int popup)
+{
+    switch (popup) {
+    case 208: return 549;
+    case 209: return 1098;
+    case 210: return 122;
+    default: return 244;
+    }
+}
+
+int blocksPerGroup(int e, int blockSize)
+{
+    if (blockSize <= 0 || e <= 0)
+        return 0;
+    return (e * 4 + blockSize - 1) / blockSize;
+}
+
+std::optional<QByteArray> readBlock(ComPort &port, long long address, int group, int block, int blockSize)
+{
+    const Reply r = send(port, address, ReadBlock, bytes({group, block}), sumframe::frameLength(blockSize), BlockWaitMs);
+    if (!r.good())
+        return std::nullopt;
+    return r.bytes.mid(7, blockSize);
+}
+
+bool writeBlock(ComPort &port, long long address, int group, int block, const QByteArray &data)
+{
+    return send(port, address, WriteBlock, bytes({group, block}) + data, ShortReply, BlockWaitMs).good();
+}
+
+int lengthWord(const QByteArray &blockData)
+{
+    return blockData.size() < 2 ? 0 : quint8(blockData[0]) + 256 * quint8(blockData[1]);
+}
+
+QByteArray fileBytes(const QByteArray &version, const QByteArray &model, const QByteArray &memory)
+{
+    QByteArray f = version.left(4).leftJustified(4, '\0') + model.left(9).leftJustified(9, '\0');
+    return f + memory;
+}
+
+QByteArray textPart(const QByteArray &bytes)
+{
+    const int zero = int(bytes.indexOf('\0'));
+    return zero < 0 ? bytes : bytes.left(zero);
+}
+
+CodeFile parseFile(const QByteArray &bytes)
+{
+    CodeFile f;
+    f.bytes = bytes;
+    if (bytes.size() > BufferBytes) {
+        f.refusal = tr("文件过大，不是控制器的备份文件!");
+        return f;
+    }
+    if (bytes.size() < HeaderBytes) {
+        f.refusal = tr("文件不完整，不是控制器的备份文件!");
+        return f;
+    }
+    f.version = textPart(bytes.left(4));
+    f.model = textPart(bytes.mid(4, 9));
+    f.w = lengthWord(bytes.mid(HeaderBytes, 2));
+    const int b = blockSize(f.version);
+    if (b == 0) {
+        f.refusal = tr("文件的版本未知，不能写入控制器!");
+        return f;
+    }
+    // Whole groups of whole blocks, or the groups would land shifted in the controller.
+    const qsizetype data = bytes.size() - HeaderBytes;
+    if (data % (qsizetype(Groups) * b) != 0)
+        f.refusal = tr("文件长度与其版本不符，文件可能已损坏!");
+    return f;
+}
+
+WritePlan writePlan(const CodeFile &file, const Identity &controller)
+{
+    if (!file.refusal.isEmpty() || file.model != textPart(controller.model))
+        return {};
+    const QByteArray version = textPart(controller.version);
+    const qsizetype data = file.bytes.size() - HeaderBytes;
+    const int k128 = int(data / 128 / Groups);
+    const int k256 = int(data / 256 / Groups);
+    if (file.version == version) {
+        if (file.w == 100)
+            return {128, k128, 207};
+        if (file.w == 513)
+            return {256, k256, 208};
+        return {};
+    }
+    if (file.w < 250) {
+        if (version == "V2.2")
+            return {128, k128, 207};
+        if (version == "V2.1")
+            return {256, k256, 210};
+        return {};
+    }
+    if (file.w > 250)
+        return {128, k128, 209};
+    return {};
+}
+
+QByteArray planBlock(const CodeFile &file, const WritePlan &plan, int group, int block)
+{
+    return file.bytes.mid(HeaderBytes + qsizetype(plan.blocks * group + block) * plan.blockSize, plan.blockSize)
+        .leftJustified(plan.blockSize, '\0');
+}
+
+OpResult backup(ComPort &port, long long address, const std::function<QString(const QByteArray &)> &save,
+                const Progress &progress, int pauseMs)
+{
+    const std::optional<Identity> id = readIdentity(port, address, pauseMs >= 0 ? pauseMs : WaitMs);
+    if (!id)
+        return OpResult::failed(transferFailure());
+    const int b = blockSize(id->version);
+    if (b == 0)
+        return OpResult::refused(QStringLiteral("the controller's version is neither V2.2 nor V2.1"));
+    const int pause = pauseMs >= 0 ? pauseMs : readPauseMs(id->version);
+    const int steps = popupSteps(readPopup(b));
+    int step = 1;
+    if (progress)
+        progress(step, steps);
+    QThread::msleep(ulong(pauseMs >= 0 ? pauseMs : TransferStartPauseMs));
+    QByteArray memory;
+    int k = 16;
+    for (int g = 0; g < Groups; ++g) {
+        for (int blk = 0; blk < k; ++blk) {
+            QThread::msleep(ulong(pause));
+            const std::optional<QByteArray> data = readBlock(port, address, g, blk, b);
+            if (!data)
+                return OpResult::failed(transferFailure());
+            if (g == 0 && blk == 0) {
+                k = blocksPerGroup(lengthWord(*data), b);
+                if (k > maxBlocksPerGroup(b))
+                    return OpResult::failed(transferFailure());
+                memory = QByteArray(qsizetype(k) * Groups * b, '\0');
+            }
+            if (blk < k)
+                memory.replace(qsizetype(k * g + blk) * b, b, *data);
+            if (progress)
+                progress(++step, steps);
+        }
+    }
+    const QString why = save(fileBytes(id->version, id->model, memory));
+    if (!why.isEmpty())
+        return OpResult::failed(why);
+    return OpResult::good({}, {{QStringLiteral("version"), QString::fromLatin1(textPart(id->version))},
+                               {QStringLiteral("model"), QString::fromLatin1(textPart(id->model))},
+                               {QStringLiteral("blocks"), QString::number(k)}});
+}
+
+OpResult restore(ComPort &port, long long address, const QByteArray &bytes, const Progress &progress, int pauseMs)
+{
+    const CodeFile file = parseFile(bytes);
+    if (!file.refusal.isEmpty())
+        return OpResult::refused(file.refusal);
+    const std::optional<Identity> id = readIdentity(port, address, pauseMs >= 0 ? pauseMs : WaitMs);
+    if (!id)
+        return OpResult::failed(transferFailure());
+    QThread::msleep(ulong(pauseMs >= 0 ? pauseMs : TransferStartPauseMs));
+    const WritePlan plan = writePlan(file, *id);
+    if (!plan.go())
+        return OpResult::refused(file.model != textPart(id->model)
+                                     ? QStringLiteral("the file is of another model; nothing written")
+                                     : QStringLiteral("the file does not fit this controller; nothing written"));
+    const int steps = popupSteps(plan.popup);
+    int step = 1;
+    if (progress)
+        progress(step, steps);
+    for (int g = 0; g < Groups; ++g) {
+        for (int blk = 0; blk < plan.blocks; ++blk) {
+            if (!writeBlock(port, address, g, blk, planBlock(file, plan, g, blk)))
+                return OpResult::failed(transferFailure());
+            if (progress)
+                progress(++step, steps);
+        }
+    }
+    return OpResult::good(tr("下载完成!"));
+}
+
+// ---- the command line ----
+
+namespace {
+const QStringList kModeWords{"cool", "heat", "dry", "auto"};
+
+QString saveFile(const QString &path, const QByteArray &content)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit())
+        return tr("保存文件失败!");
+    return {};
+}
+
+void printProgress(int step, int steps)
+{
+    // Blocks done of the popup's count, and the popup's percentage (its counter starts at 1).
+    fprintf(stderr, "%s\n",
+            QString::asprintf("%d/%d %d%%", step - 1, steps, std::min(100, step * 100 / steps)).toUtf8().constData());
+}
+
+ModelEntry makeModel()
+{
+    ModelEntry m = modelEntry(QStringLiteral("vr40"), QStringLiteral("VR40"), rates(), 9600, 1, 500);
+
+    VerbSpec readVerb = makeVerb(QStringLiteral("read"), QStringLiteral("Reads the room temperature."),
+                                 [](ComPort &p, const VerbCall &c) { return read(p, c.address); }, {"temperature"});
+    readVerb.watch = true;
+
+    VerbSpec autostart =
+        makeVerb(QStringLiteral("autostart"), QStringLiteral("Switches the power-on auto-start on or off."),
+                 [](ComPort &p, const VerbCall &c) {
+                     return setAutoStart(p, c.address, c.text(QStringLiteral("on|off")) == QLatin1String("on"));
+                 },
+                 {"state"});
+    autostart.args = {choiceArg(QStringLiteral("on|off"), {"on", "off"})};
+
+    VerbSpec code = makeVerb(
+        QStringLiteral("code"), QStringLiteral("Sends or learns the off code, or the on code of MODE at TEMP (16..30)."),
+        [](ComPort &p, const VerbCall &c) {
+            const bool learn = c.text(QStringLiteral("send|learn")) == QLatin1String("learn");
+            const QString mode = c.text(QStringLiteral("off|MODE"));
+            const bool on = mode != QLatin1String("off");
+            const quint8 n = codeNumber(on, int(c.integer(QStringLiteral("TEMP"))) - 16, int(kModeWords.indexOf(mode)));
+            return sendCode(p, c.address, learn, n);
+        });
+    ArgSpec temp = integerArg(QStringLiteral("TEMP"), 16, 30);
+    temp.optional = true;
+    code.args = {choiceArg(QStringLiteral("send|learn"), {"send", "learn"}),
+                 choiceArg(QStringLiteral("off|MODE"), QStringList{"off"} + kModeWords), temp};
+    code.check = [](const VerbCall &c) {
+        const bool off = c.text(QStringLiteral("off|MODE")) == QLatin1String("off");
+        if (off && c.has(QStringLiteral("TEMP")))
+            return QStringLiteral("the off code takes no TEMP");
+        if (!off && !c.has(QStringLiteral("TEMP")))
+            return QStringLiteral("an on code needs TEMP (16..30)");
+        return QString();
+    };
+
+    VerbSpec back = makeVerb(QStringLiteral("backup"),
+                             QStringLiteral("Copies the controller's code memory to FILE; progress on standard error. "
+                                            "--pause replaces the controller's pauses (300 or 500 ms a block)."),
+                             [](ComPort &p, const VerbCall &c) {
+                                 const QString path = c.text(QStringLiteral("FILE"));
+                                 const int pause = c.has(QStringLiteral("--pause"))
+                                                       ? int(c.integer(QStringLiteral("--pause")))
+                                                       : -1;
+                                 return backup(
+                                     p, c.address, [path](const QByteArray &f) { return saveFile(path, f); },
+                                     printProgress, pause);
+                             },
+                             {"version", "model", "blocks"});
+    back.args = {fileArg()};
+    back.options = {OptionSpec{QStringLiteral("--pause"), integerArg(QStringLiteral("MS"), 0, 5000), false}};
+
+    VerbSpec rest = makeVerb(QStringLiteral("restore"),
+                             QStringLiteral("Copies a backup FILE into the controller's code memory; progress on standard error. "
+                                            "--pause replaces the controller's pauses."),
+                             [](ComPort &p, const VerbCall &c) {
+                                 QFile f(c.text(QStringLiteral("FILE")));
+                                 // A file far larger than any backup is refused without reading it all.
+                                 if (!f.open(QIODevice::ReadOnly))
+                                     return OpResult::refused(QStringLiteral("cannot open the file"));
+                                 const int pause = c.has(QStringLiteral("--pause"))
+                                                       ? int(c.integer(QStringLiteral("--pause")))
+                                                       : -1;
+                                 return restore(p, c.address, f.read(BufferBytes + 1), printProgress, pause);
+                             });
+    rest.args = {fileArg()};
+    rest.options = back.options;
+    // Checked before the port is opened: a bad file sends nothing.
+    rest.check = [](const VerbCall &c) {
+        QFile f(c.text(QStringLiteral("FILE")));
+        if (!f.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot open the file");
+        return parseFile(f.read(BufferBytes + 1)).refusal;
+    };
+
+    m.verbs = {readVerb,
+               makeVerb(QStringLiteral("info"), QStringLiteral("Reads the model and the firmware version."),
+                        [](ComPort &p, const VerbCall &c) { return readInfo(p, c.address); }, {"model", "version"}),
+               setAddressVerb(setAddress),
+               setBaudVerb(setBaud),
+               autostart,
+               code,
+               back,
+               rest,
+               searchVerb(probe, tr("参数正在查找中......"))};
+    return m;
+}
+}  // namespace
+
+const ModelEntry &model()
+{
+    static const ModelEntry m = makeModel();
+    return m;
+}
+
+}  // namespace vlm::vr40

@@ -1,0 +1,219 @@
+#include "devices/vr40frames.h"
+
+#include "devices/modeltable.h"
+#include "link/checksumframe.h"
+
+namespace vlm::vr40family {
+
+namespace {
+QString tr(const char *s) { return QCoreApplication::translate("Vr40", s); }
+}  // namespace
+
+QByteArray request(long long address, quint8 command, const QByteArray &data)
+{
+    return sumframe::request(FrameType, address, command, data);
+}
+
+Reply send(ComPort &port, long long address, quint8 command, const QByteArray &data, int replyLength, int waitMs)
+{
+    return exchange(port, {request(address, command, data), replyLength, waitMs, Check::SumCheck,
+                           sumframe::replyTo(FrameType, address, command)});
+}
+
+QString failureText(const Reply &r)
+{
+    return r.shortReply() || r.outcome == Outcome::Surplus ? tr("读数据失败！") : tr("检验错!");
+}
+
+double temperature(quint16 word)
+{
+    return word < 0x8000 ? word * 0.0625 : (0x8000 - int(word)) * 0.0625;
+}
+
+QString temperatureText(quint16 word)
+{
+    const double t = temperature(word);
+    return QString::asprintf("%0.2f", t == 0.0 ? 0.0 : t);
+}
+
+QStringList modeNames() { return {tr("制冷"), tr("制热"), tr("抽湿"), tr("自动")}; }
+
+quint8 codeNumber(bool on, int tempIndex, int mode)
+{
+    return on ? quint8(tempIndex * 16 + 8 + mode) : quint8(0);
+}
+
+QStringList temperatureNames(int first, int last)
+{
+    QStringList out;
+    for (int t = first; t <= last; ++t)
+        out << QString::asprintf("%d", t) + tr("℃");
+    return out;
+}
+
+namespace {
+QByteArray codeFrame(std::initializer_list<int> bytes, int summed)
+{
+    QByteArray f;
+    for (int b : bytes)
+        f.append(char(b & 0xFF));
+    int sum = 0;
+    for (int i = 1; i <= summed; ++i)
+        sum += quint8(f[i]);
+    f.append(char(sum & 0xFF));
+    return f;
+}
+}  // namespace
+
+QByteArray remoteFrame(long long address, bool learn, quint8 code)
+{
+    return codeFrame({CodeStart, 0x00, int(address & 0xFF), learn ? 1 : 0, code, 0x00}, 4);
+}
+
+QByteArray acFrame(long long address, quint8 b3, quint8 b4, quint8 b5)
+{
+    return codeFrame({CodeStart, 0x00, int(address & 0xFF), b3, b4, b5}, 5);
+}
+
+quint8 replyCheck(int x) { return quint8((x - 100) & 0xFF); }
+
+QByteArray unstuff(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (quint8(bytes[i]) == Escape) {
+            if (++i < bytes.size())
+                out.append(char(quint8(bytes[i]) ^ 0x20));
+            continue;
+        }
+        out.append(bytes[i]);
+    }
+    return out;
+}
+
+std::optional<QString> stateText(int number, int state)
+{
+    const QString head = tr("空调") + QString::asprintf(tr("%d状态：").toUtf8().constData(), number + 1);
+    if (state == 0)
+        return head + tr("关机");
+    const int mode = state & 0x03;
+    if (mode == 0 && !(state & 0x08))
+        return std::nullopt;
+    return head + modeNames().at(mode) + QString::asprintf(tr("%d℃").toUtf8().constData(), (state >> 4) + 23);
+}
+
+const QList<int> &rates()
+{
+    static const QList<int> r{1200, 2400, 4800, 9600, 19200, 38400};
+    return r;
+}
+
+QStringList rateTexts()
+{
+    QStringList out;
+    for (int r : rates())
+        out << QString::number(r);
+    return out;
+}
+
+QString newAddressRefusal(long long newAddress)
+{
+    return newAddress < 0 || newAddress > 255 ? tr("地址范围是0~255，请重新输入!!!") : QString();
+}
+
+QString baudRefusal(int baud)
+{
+    return rates().contains(baud) ? QString() : tr("请选择波特率!");
+}
+
+OpResult setAddress(ComPort &port, long long address, long long newAddress, int waitMs)
+{
+    if (const QString why = newAddressRefusal(newAddress); !why.isEmpty())
+        return OpResult::refused(why);
+    QByteArray data(1, '\0');
+    data.append(char(newAddress));
+    const Reply r = send(port, address, 0x02, data, ShortReply, waitMs);
+    if (!r.good())
+        return OpResult::failed(failureText(r));
+    return OpResult::good(tr("地址设置成功!!!"), {{QStringLiteral("address"), QString::asprintf("%lld", newAddress)}});
+}
+
+OpResult readState(ComPort &port, long long address, int ac, int waitMs)
+{
+    QByteArray data;
+    data.append(char(ac));
+    data.append('\0');
+    const Reply r = send(port, address, 0x03, data, ShortReply, waitMs);
+    if (!r.good())
+        return OpResult::failed(failureText(r));
+    OpResult out = OpResult::good();
+    if (const auto text = stateText(quint8(r.bytes[7]), quint8(r.bytes[8])))
+        out.values.append({QStringLiteral("state"), *text});
+    return out;
+}
+
+OpResult readVersion(ComPort &port, long long address, int waitMs)
+{
+    const Reply r = send(port, address, 0x04, {}, 13, waitMs);
+    if (!r.good())
+        return OpResult::failed(failureText(r));
+    return OpResult::good({}, {{QStringLiteral("version"), QString::fromLatin1(r.bytes.mid(7, 4))}});
+}
+
+OpResult sendAcFrame(ComPort &port, long long address, const QByteArray &frame, const QString &okText)
+{
+    const quint8 check = replyCheck(int(address & 0xFF));
+    const Reply r = exchange(port, {frame, AcReplyLength, AcReplyWaitMs, Check::None,
+                                    [check](const QByteArray &b) { return quint8(b[8]) == check; }});
+    if (!r.good())
+        return OpResult::failed(failureText(r));
+    return OpResult::good(okText);
+}
+
+VerbSpec acCodeVerb(AcCodeOp op)
+{
+    static const QStringList modes{"cool", "heat", "dry", "auto"};
+    VerbSpec v = makeVerb(
+        QStringLiteral("code"),
+        QStringLiteral("Sends or learns, for air conditioner AC (1|2), the off code or the on code of MODE at TEMP (23..30)."),
+        [op](ComPort &p, const VerbCall &c) {
+            const bool learn = c.text(QStringLiteral("send|learn")) == QLatin1String("learn");
+            const QString mode = c.text(QStringLiteral("off|MODE"));
+            const quint8 n = codeNumber(mode != QLatin1String("off"), int(c.integer(QStringLiteral("TEMP"))) - 23,
+                                        int(modes.indexOf(mode)));
+            return op(p, c.address, learn, int(c.integer(QStringLiteral("AC"))) - 1, n);
+        });
+    ArgSpec temp = integerArg(QStringLiteral("TEMP"), 23, 30);
+    temp.optional = true;
+    v.args = {choiceArg(QStringLiteral("send|learn"), {"send", "learn"}), integerArg(QStringLiteral("AC"), 1, 2),
+              choiceArg(QStringLiteral("off|MODE"), QStringList{"off"} + modes), temp};
+    v.check = [](const VerbCall &c) {
+        const bool off = c.text(QStringLiteral("off|MODE")) == QLatin1String("off");
+        if (off && c.has(QStringLiteral("TEMP")))
+            return QStringLiteral("the off code takes no TEMP");
+        if (!off && !c.has(QStringLiteral("TEMP")))
+            return QStringLiteral("an on code needs TEMP (23..30)");
+        return QString();
+    };
+    return v;
+}
+
+VerbSpec stateVerb(int waitMs)
+{
+    VerbSpec v = makeVerb(QStringLiteral("state"), QStringLiteral("Reads the state of air conditioner AC (1|2)."),
+                          [waitMs](ComPort &p, const VerbCall &c) {
+                              return readState(p, c.address, int(c.integer(QStringLiteral("AC"))) - 1, waitMs);
+                          },
+                          {"state"});
+    v.args = {integerArg(QStringLiteral("AC"), 1, 2)};
+    return v;
+}
+
+VerbSpec versionVerb(int waitMs)
+{
+    return makeVerb(QStringLiteral("version"), QStringLiteral("Reads the firmware version."),
+                    [waitMs](ComPort &p, const VerbCall &c) { return readVersion(p, c.address, waitMs); }, {"version"});
+}
+
+}  // namespace vlm::vr40family
