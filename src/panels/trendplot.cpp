@@ -211,6 +211,7 @@ TrendPlot::Range TrendPlot::range() const
     const double step = raw / mag <= 1 ? mag : raw / mag <= 2 ? 2 * mag : raw / mag <= 5 ? 5 * mag : 10 * mag;
     r.v0 = std::floor(r.v0 / step) * step;
     r.v1 = std::ceil(r.v1 / step) * step;
+    r.step = step;
     return r;
 }
 
@@ -241,10 +242,11 @@ void TrendPlot::draw(QPainter &p, const QRect &rect) const
     const Range r = range();
     const QFontMetrics fm = p.fontMetrics();
 
-    // Grid and value scale: five steps.
+    // Grid and value scale on the round steps.
     p.setPen(QColor(225, 225, 225));
-    for (int i = 0; i <= 5; ++i) {
-        const double v = r.v0 + (r.v1 - r.v0) * i / 5;
+    const int steps = int(std::lround((r.v1 - r.v0) / r.step));
+    for (int i = 0; i <= steps; ++i) {
+        const double v = r.v0 + r.step * i;
         const int y = int(std::lround(pointAt(rect, r.t0, v).y()));
         p.drawLine(a.left(), y, a.right(), y);
         p.setPen(Qt::black);

@@ -69,7 +69,7 @@ private:
     struct Range
     {
         qint64 t0 = 0, t1 = 1;
-        double v0 = 0, v1 = 1;
+        double v0 = 0, v1 = 1, step = 0.2;
     };
     Range range() const;
     const TrendData *m_data = nullptr;
