@@ -10,10 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -227,8 +227,11 @@ QRect TrendPlot::plotArea(const QRect &rect) const
 
 QPointF TrendPlot::pointAt(const QRect &rect, qint64 ms, double value) const
 {
-    const Range r = range();
-    const QRect a = plotArea(rect);
+    return map(plotArea(rect), range(), ms, value);
+}
+
+QPointF TrendPlot::map(const QRect &a, const Range &r, qint64 ms, double value)
+{
     const double x = a.left() + (a.width() - 1) * double(ms - r.t0) / double(r.t1 - r.t0);
     const double y = a.bottom() - (a.height() - 1) * (value - r.v0) / (r.v1 - r.v0);
     return {x, y};
@@ -247,7 +250,7 @@ void TrendPlot::draw(QPainter &p, const QRect &rect) const
     const int steps = int(std::lround((r.v1 - r.v0) / r.step));
     for (int i = 0; i <= steps; ++i) {
         const double v = r.v0 + r.step * i;
-        const int y = int(std::lround(pointAt(rect, r.t0, v).y()));
+        const int y = int(std::lround(map(a, r, r.t0, v).y()));
         p.drawLine(a.left(), y, a.right(), y);
         p.setPen(Qt::black);
         const QString text = QString::number(v, 'g', 6);
@@ -258,7 +261,7 @@ void TrendPlot::draw(QPainter &p, const QRect &rect) const
     // Time scale: clock times, with the date under the first.
     for (int i = 0; i <= 4; ++i) {
         const qint64 t = r.t0 + (r.t1 - r.t0) * i / 4;
-        const int x = int(std::lround(pointAt(rect, t, r.v0).x()));
+        const int x = int(std::lround(map(a, r, t, r.v0).x()));
         p.setPen(QColor(225, 225, 225));
         p.drawLine(x, a.top(), x, a.bottom());
         p.setPen(Qt::black);
@@ -286,35 +289,48 @@ void TrendPlot::draw(QPainter &p, const QRect &rect) const
                        fm.elidedText(names[i], Qt::ElideRight, cell - 22));
         }
         p.setClipRect(a);
-        p.setRenderHint(QPainter::Antialiasing);
+        // More samples than pixels across: each pixel column keeps its lowest and highest
+        // reading, which looks the same and draws in a bounded time.
+        const bool dense = m_data->samples().size() > size_t(a.width());
+        p.setRenderHint(QPainter::Antialiasing, !dense);
         for (int s = 0; s < names.size(); ++s) {
             const QColor color = seriesColor(s);
-            QPainterPath path;
-            bool joined = false;
-            QList<QPointF> dots;
+            QList<QPolygonF> lines(1);
+            int dots = 0;
             for (const TrendData::Sample &sample : m_data->samples()) {
                 const double v = s < sample.values.size() ? sample.values[s] : std::nan("");
                 if (std::isnan(v)) {
-                    joined = false;
+                    if (!lines.last().isEmpty())
+                        lines.append(QPolygonF());
                     continue;
                 }
-                const QPointF pt = pointAt(rect, sample.ms, v);
-                if (joined)
-                    path.lineTo(pt);
-                else
-                    path.moveTo(pt);
-                joined = true;
-                dots.append(pt);
+                const QPointF pt = map(a, r, sample.ms, v);
+                QPolygonF &line = lines.last();
+                ++dots;
+                if (dense && line.size() >= 2 && std::floor(line[line.size() - 2].x()) == std::floor(pt.x())
+                    && std::floor(line.last().x()) == std::floor(pt.x())) {
+                    // The column's two points: its lowest and highest so far.
+                    QPointF &lo = line[line.size() - 2].y() >= line.last().y() ? line[line.size() - 2] : line.last();
+                    QPointF &hi = &lo == &line.last() ? line[line.size() - 2] : line.last();
+                    if (pt.y() > lo.y())
+                        lo = pt;
+                    else if (pt.y() < hi.y())
+                        hi = pt;
+                    continue;
+                }
+                line.append(pt);
             }
             p.setPen(QPen(color, 1.5));
             p.setBrush(Qt::NoBrush);
-            p.drawPath(path);
+            for (const QPolygonF &line : lines)
+                p.drawPolyline(line);
             // Dots only while they stand apart.
-            if (dots.size() * 6 < a.width()) {
+            if (dots * 6 < a.width()) {
                 p.setPen(Qt::NoPen);
                 p.setBrush(color);
-                for (const QPointF &d : dots)
-                    p.drawEllipse(d, 3, 3);
+                for (const QPolygonF &line : lines)
+                    for (const QPointF &d : line)
+                        p.drawEllipse(d, 3, 3);
             }
         }
     }
@@ -348,6 +364,12 @@ TrendDlg::TrendDlg(QWidget *owner, const QString &title, const TrendData *live)
     connect(exportButton, &QPushButton::clicked, this, [this, title] {
         exportCsv(this, shown().csvRows(), tr("趋势_%1").arg(title));
     });
+    // A plot of many readings over many samples takes a while to draw: a fast poll
+    // repaints it a few times a second, not at every reading.
+    m_repaint = new QTimer(this);
+    m_repaint->setSingleShot(true);
+    m_repaint->setInterval(250);
+    connect(m_repaint, &QTimer::timeout, m_plot, qOverload<>(&QWidget::update));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_pause);
@@ -368,8 +390,8 @@ void TrendDlg::setPaused(bool paused)
 
 void TrendDlg::refresh()
 {
-    if (!m_paused)
-        m_plot->update();  // repaints coalesce: a fast poll costs one paint a frame
+    if (!m_paused && !m_repaint->isActive())
+        m_repaint->start();
 }
 
 }  // namespace vlm

@@ -8,6 +8,7 @@
 #include <utility>
 
 class QPushButton;
+class QTimer;
 
 namespace vlm {
 
@@ -72,6 +73,7 @@ private:
         double v0 = 0, v1 = 1, step = 0.2;
     };
     Range range() const;
+    static QPointF map(const QRect &area, const Range &r, qint64 ms, double value);
     const TrendData *m_data = nullptr;
 };
 
@@ -94,6 +96,7 @@ private:
     bool m_paused = false;
     TrendPlot *m_plot;
     QPushButton *m_pause;
+    QTimer *m_repaint;
 };
 
 }  // namespace vlm

@@ -17,6 +17,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -165,6 +166,30 @@ private slots:
             many.append({QString::number(i), 1.0});
         data.add(1'000'000, many);
         QCOMPARE(data.names().size(), TrendData::MaxSeries);
+    }
+
+    // The largest trend there can be (a full table polled for an hour) still draws in a
+    // fraction of a second, the window repainting a few times a second at most.
+    void fullTrendDraws()
+    {
+        TrendData data;
+        for (int i = 0; i < TrendData::MaxSamples; ++i) {
+            QList<TrendData::Reading> readings;
+            for (int s = 0; s < TrendData::MaxSeries; ++s)
+                readings.append({QString::number(s), std::sin(i / 50.0 + s)});
+            data.add(qint64(i) * 1000, readings);
+        }
+        TrendPlot plot;
+        plot.setData(&data);
+        QImage image(800, 500, QImage::Format_RGB32);
+        QElapsedTimer t;
+        t.start();
+        {
+            QPainter p(&image);
+            plot.draw(p, image.rect());
+        }
+        qInfo("64 readings x 3600 samples drawn in %lld ms", t.elapsed());
+        QVERIFY(t.elapsed() < 1500);
     }
 
     // Polling the sensor: the trend button opens the plot of its two readings, which grows
