@@ -6,6 +6,7 @@
 #include "app/testapp.h"
 #include "link/line.h"
 #include "link/portlist.h"
+#include "panels/panelsettings.h"
 #include "sim/demobus.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -70,6 +72,9 @@ public:
 int main(int argc, char *argv[])
 {
     QApplication a(argc, argv);
+    // The panels remember their fields on closing: not in the user's own settings.
+    QTemporaryDir settings;
+    vlm::setSettingsFile(settings.filePath(QStringLiteral("vlmshots.ini")));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
     QDir().mkpath(out);
     auto bus = vlm::sim::startDemoBus();
@@ -140,6 +145,26 @@ int main(int argc, char *argv[])
                 ok = false;
             }
             nv27->close();
+        } else {
+            ok = false;
+        }
+
+        // A trend: the V63.1 polled five times a second, its three readings plotted.
+        if (QDialog *kx = openPanel(main, 32772)) {
+            control<QLineEdit>(kx, 1003)->setText(QStringLiteral("0"));
+            control<QLineEdit>(kx, 1006)->setText(QStringLiteral("200"));
+            control<QPushButton>(kx, 1018)->click();
+            kx->findChild<QPushButton *>(QStringLiteral("trend"))->click();
+            pause(12000);
+            if (QDialog *trend = kx->findChild<QDialog *>(QStringLiteral("trendDlg"))) {
+                trend->resize(760, 420);
+                pause(300);
+                ok &= save(trend, out, QStringLiteral("trend.png"));
+            } else {
+                ok = false;
+            }
+            control<QPushButton>(kx, 1018)->click();
+            kx->close();
         } else {
             ok = false;
         }

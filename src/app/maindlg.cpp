@@ -3,6 +3,7 @@
 #include "app/aboutdlg.h"
 #include "app/testapp.h"
 #include "app/panelentries.h"
+#include "panels/panelsettings.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -50,6 +51,7 @@ CMainDlg::CMainDlg(QWidget *parent) : QMainWindow(parent)
 
     buildMenu();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    vlm::restorePosition(QStringLiteral("mainWindow"), this);
 
 #ifdef Q_OS_WIN
     // The About entry also goes at the end of the system menu, after a separator.
@@ -146,8 +148,10 @@ void CMainDlg::openMakerPage()
 void CMainDlg::closeEvent(QCloseEvent *event)
 {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
+    if (event->isAccepted()) {
+        vlm::rememberPosition(QStringLiteral("mainWindow"), this);
         emit closed();
+    }
 }
 
 #ifdef Q_OS_WIN

@@ -2,9 +2,14 @@
 
 #include "app/prompt.h"
 #include "link/portlist.h"
+#include "panels/csvexport.h"
+#include "panels/panelsettings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSettings>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -90,6 +95,7 @@ void DevicePanel::setStatus(const QString &text)
 void DevicePanel::addValueField(QWidget *field, const QString &longest)
 {
     m_valueFields.append(field);
+    m_trendFields.append(field);
     if (!longest.isEmpty()) {
         // Room for the text plus the frame and margins of a line edit.
         const int text = field->fontMetrics().horizontalAdvance(longest + QStringLiteral("00"));
@@ -256,7 +262,11 @@ QGroupBox *DevicePanel::makePollGroup(const QString &period, QPushButton *extraB
     m_lineState->setVisible(false);
     grid->addWidget(m_lineState, 3, 0, 1, 3);
     int row = 4;
-    for (QPushButton *b : {extraButton, pollButton}) {
+    m_trendButton = new QPushButton(tr("趋势"), box);
+    m_trendButton->setObjectName(QStringLiteral("trend"));
+    m_trendButton->setAutoDefault(false);
+    connect(m_trendButton, &QPushButton::clicked, this, &DevicePanel::showTrend);
+    for (QPushButton *b : {extraButton, m_trendButton, pollButton}) {
         if (b) {
             b->setParent(box);
             grid->addWidget(b, row++, 0, 1, 3);
@@ -401,6 +411,7 @@ void DevicePanel::togglePolling()
             m_good->setText(QStringLiteral("0"));
             m_failed->setText(QStringLiteral("0"));
             m_poll.button->setText(m_poll.runningCaption);
+            m_trend.addBreak();
             setState(State::Polling);
             // An empty or non-numeric period reads as 0: the shortest interval.
             m_pollPeriodMs = int(std::clamp<long long>(decimalValue(m_period->text()), 0, 24LL * 3600 * 1000));
@@ -490,6 +501,7 @@ void DevicePanel::pollTick()
                 setValuesStale(false);
                 if (m_poll.onGood)
                     m_poll.onGood(r);
+                recordTrend();
             } else {
                 m_failed->setText(QString::asprintf("%d", ++m_failedCount));
                 setValuesStale(true);
@@ -505,6 +517,92 @@ void DevicePanel::showLineState(bool gone)
         return;
     m_lineState->setText(gone ? portGoneMessage() : QString());
     m_lineState->setVisible(gone);
+}
+
+// ---- trend ------------------------------------------------------------------------------------
+
+void DevicePanel::recordTrend()
+{
+    QList<TrendData::Reading> readings;
+    for (QWidget *f : m_trendFields)
+        readings += fieldReadings(f);
+    if (readings.isEmpty())
+        return;
+    m_trend.add(QDateTime::currentMSecsSinceEpoch(), readings);
+    if (m_trendDlg)
+        m_trendDlg->refresh();
+}
+
+TrendDlg *DevicePanel::showTrend()
+{
+    if (!m_trendDlg) {
+        m_trendDlg = new TrendDlg(this, windowTitle(), &m_trend);
+        m_trendDlg->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_trendDlg->show();
+    m_trendDlg->raise();
+    m_trendDlg->activateWindow();
+    return m_trendDlg;
+}
+
+// ---- remembered settings ----------------------------------------------------------------------
+
+QString DevicePanel::settingsKey() const
+{
+    // One class per model: its name without the namespace, the leading C and "Dlg".
+    QString name = QString::fromLatin1(metaObject()->className()).section(QStringLiteral("::"), -1);
+    if (name.startsWith(u'C') && name.size() > 1 && name[1].isUpper())
+        name.remove(0, 1);
+    if (name.endsWith(QStringLiteral("Dlg")))
+        name.chop(3);
+    return QStringLiteral("panel.") + name;
+}
+
+void DevicePanel::saveSettings() const
+{
+    if (!m_port && !m_baud && !m_address && !m_period)
+        return;
+    SettingsGroup s(settingsKey());
+    if (m_port)
+        s->setValue(QStringLiteral("port"), portName());
+    if (m_baud)
+        s->setValue(QStringLiteral("rate"), m_baud->currentText());
+    if (m_address)
+        s->setValue(QStringLiteral("address"), m_address->text());
+    if (m_period)
+        s->setValue(QStringLiteral("period"), m_period->text());
+}
+
+void DevicePanel::restoreSettings()
+{
+    SettingsGroup s(settingsKey());
+    const QString port = s->value(QStringLiteral("port")).toString();
+    if (m_port && !port.isEmpty()) {
+        // A port that has gone since (an adapter unplugged) leaves the first one chosen.
+        const int i = m_port->findData(port);
+        if (i >= 0)
+            m_port->setCurrentIndex(i);
+        else if (isTcpPortName(port) || QFileInfo::exists(port))
+            m_port->setEditText(port);
+    }
+    if (m_baud && s->contains(QStringLiteral("rate")))
+        selectBaud(m_baud, s->value(QStringLiteral("rate")).toInt());
+    if (m_address && s->contains(QStringLiteral("address")))
+        m_address->setText(s->value(QStringLiteral("address")).toString());
+    if (m_period && s->contains(QStringLiteral("period")))
+        m_period->setText(s->value(QStringLiteral("period")).toString());
+}
+
+void DevicePanel::showEvent(QShowEvent *event)
+{
+    if (!m_shownOnce) {
+        // The form is complete by now: fill in what was used last, and give every list
+        // and table its export.
+        m_shownOnce = true;
+        restoreSettings();
+        installCsvExports(this);
+    }
+    QDialog::showEvent(event);
 }
 
 // ---- long jobs ------------------------------------------------------------------------------
@@ -667,6 +765,10 @@ void DevicePanel::finishSearch()
 
 void DevicePanel::shutDown()
 {
+    if (m_shownOnce)
+        saveSettings();
+    if (m_trendDlg)
+        m_trendDlg->close();
     stopPolling();
     endJob();
     if (m_searchButton && m_searchButton->text() != m_search.idleCaption)

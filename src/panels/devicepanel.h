@@ -4,9 +4,11 @@
 #include "link/line.h"
 #include "link/paramsearch.h"
 #include "panels/linejob.h"
+#include "panels/trendplot.h"
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -96,11 +98,18 @@ public:
 
     bool isPolling() const { return m_state == State::Polling; }
 
+    // The readings recorded while polling, and the window that plots them ("趋势").
+    const TrendData &trend() const { return m_trend; }
+    TrendDlg *showTrend();
+    // The group the panel's remembered port, rate, address and period are kept under.
+    QString settingsKey() const;
+
 public slots:
     void reject() override;  // Esc: the same close handling as the close box
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
     // A dialog that a panel opens, without link controls of its own, works on the panel's
@@ -171,6 +180,9 @@ protected:
     // failed to refresh it (its text stays).
     void addValueField(QWidget *field, const QString &longest = {});
     void setValuesStale(bool stale);
+    // A field whose numbers go into the trend without being a value field (value fields
+    // go in by themselves).
+    void addTrendField(QWidget *field) { m_trendFields.append(field); }
 
     QComboBox *m_port = nullptr;
     QComboBox *m_baud = nullptr;
@@ -188,6 +200,7 @@ protected:
     QLabel *m_lineState = nullptr;  // says when the port has gone while polling
     QProgressBar *m_searchProgress = nullptr;
     QLabel *m_searchTimeLeft = nullptr;
+    QPushButton *m_trendButton = nullptr;
 
 private:
     enum class State { Idle, Busy, Polling, Searching, Job };
@@ -201,6 +214,9 @@ private:
     void showSearchProgress();
     void finishSearch();
     void shutDown();
+    void recordTrend();
+    void restoreSettings();
+    void saveSettings() const;
 
     LineClient m_line;
     ControlIds m_ids;
@@ -214,6 +230,10 @@ private:
     QList<QPushButton *> m_operationButtons;
     QList<QPushButton *> m_ruledOut;
     QList<QWidget *> m_valueFields;
+    QList<QWidget *> m_trendFields;
+    TrendData m_trend;
+    QPointer<TrendDlg> m_trendDlg;
+    bool m_shownOnce = false;
 
     PollSetup m_poll;
     QTimer *m_timer = nullptr;

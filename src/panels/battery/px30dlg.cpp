@@ -144,6 +144,7 @@ CPx30Dlg::CPx30Dlg(QWidget *owner) : DevicePanel(owner, tr("PX30"))
     files->addWidget(m_curves);
 
     m_live = makeList(this, LiveList, liveLabels(), 60, 70);
+    addTrendField(m_live);
     m_point = makeList(this, PointList, pointLabels(), 90, 100);
     auto *pointColumn = new QVBoxLayout;
     pointColumn->addWidget(new QLabel(tr("数据点记录时间"), this));

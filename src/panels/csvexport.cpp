@@ -1,0 +1,136 @@
+#include "panels/csvexport.h"
+
+#include "app/prompt.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTableView>
+#include <QTreeView>
+
+namespace vlm {
+
+namespace {
+QString tr(const char *s) { return QCoreApplication::translate("vlm::CsvExport", s); }
+}  // namespace
+
+QString csvField(const QString &text)
+{
+    static const QList<QChar> special = {u',', u'"', u'\n', u'\r'};
+    bool quote = false;
+    for (QChar c : special)
+        quote = quote || text.contains(c);
+    if (!quote)
+        return text;
+    QString out = text;
+    out.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + out + u'"';
+}
+
+QByteArray csvDocument(const QList<QStringList> &rows)
+{
+    QString text;
+    for (const QStringList &row : rows) {
+        QStringList fields;
+        for (const QString &f : row)
+            fields.append(csvField(f));
+        text += fields.join(u',') + QStringLiteral("\r\n");
+    }
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+bool writeCsv(const QString &path, const QList<QStringList> &rows, QString *error)
+{
+    QSaveFile file(path);
+    const QByteArray data = csvDocument(rows);
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    if (!ok && error)
+        *error = file.errorString();
+    return ok;
+}
+
+namespace {
+void appendRows(const QAbstractItemModel *model, const QModelIndex &parent, QList<QStringList> &rows)
+{
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(parent); ++c)
+            cells.append(model->index(r, c, parent).data().toString());
+        rows.append(cells);
+        const QModelIndex first = model->index(r, 0, parent);
+        if (model->hasChildren(first))
+            appendRows(model, first, rows);
+    }
+}
+
+bool headerShown(const QAbstractItemView *view)
+{
+    if (auto *t = qobject_cast<const QTableView *>(view))
+        return t->horizontalHeader()->isVisible();
+    if (auto *t = qobject_cast<const QTreeView *>(view))
+        return !t->isHeaderHidden();
+    return false;
+}
+}  // namespace
+
+QList<QStringList> viewRows(const QAbstractItemView *view)
+{
+    QList<QStringList> rows;
+    const QAbstractItemModel *model = view->model();
+    if (!model)
+        return rows;
+    if (headerShown(view)) {
+        QStringList headings;
+        for (int c = 0; c < model->columnCount(); ++c)
+            headings.append(model->headerData(c, Qt::Horizontal).toString().trimmed());
+        rows.append(headings);
+    }
+    appendRows(model, {}, rows);
+    return rows;
+}
+
+void exportCsv(QWidget *parent, const QList<QStringList> &rows, const QString &proposedName)
+{
+    // A window title makes the proposed name: without brackets or what a file name cannot hold.
+    QString name = proposedName;
+    name.remove(u'【').remove(u'】');
+    name.replace(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|\s]+)")), QStringLiteral("_"));
+    const QString path =
+        Prompt::instance().saveFileName(parent, tr("导出CSV"), tr("CSV文件 (*.csv)"), name + QStringLiteral(".csv"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!writeCsv(path, rows, &error))
+        showMessage(parent, tr("无法保存文件 %1：%2").arg(path, error));
+}
+
+void installCsvExport(QAbstractItemView *view)
+{
+    if (view->property("csvExport").toBool())
+        return;
+    view->setProperty("csvExport", true);
+    auto *action = new QAction(tr("导出CSV"), view);
+    action->setObjectName(QStringLiteral("exportCsv"));
+    QObject::connect(action, &QAction::triggered, view, [view] {
+        QWidget *window = view->window();
+        exportCsv(window, viewRows(view), window->windowTitle());
+    });
+    view->addAction(action);
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+}  // namespace vlm
+
+namespace vlm {
+
+void installCsvExports(QWidget *window)
+{
+    for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>())
+        if ((qobject_cast<QTableView *>(view) || qobject_cast<QTreeView *>(view)) && view->window() == window)
+            installCsvExport(view);
+}
+
+}  // namespace vlm
