@@ -95,6 +95,8 @@ public:
     long long addressValue() const;
 
     bool isPolling() const { return m_state == State::Polling; }
+    // Puts a device found elsewhere (the bus scan) into the port, rate and address fields.
+    void fillLink(const QString &port, int baud, long long address);
 
 public slots:
     void reject() override;  // Esc: the same close handling as the close box
