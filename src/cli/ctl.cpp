@@ -402,7 +402,7 @@ QString prepare(const Command &c, const ModelEntry &m, const VerbSpec &v, Prepar
     if (c.rates && !v.isSearch())
         return v.name + QStringLiteral(" has no --rates");
     if (v.isSearch()) {
-        const QList<int> offered = v.search.rates.isEmpty() ? m.rates : v.search.rates;
+        const QList<int> offered = busscan::searchRates(m);
         QList<int> asked = offered;
         if (c.rates) {
             asked.clear();
@@ -750,7 +750,7 @@ QString modelHelp(const ModelEntry &m)
         if (v.isSearch())
             out << indent
                     + QStringLiteral("--rates LIST: some of %1, comma separated (default all)")
-                          .arg(joinRates(v.search.rates.isEmpty() ? m.rates : v.search.rates));
+                          .arg(joinRates(busscan::searchRates(m)));
         if (!v.keys.isEmpty())
             out << indent + QStringLiteral("values: ") + keyList(v.keys);
         if (!v.rowKeys.isEmpty())

@@ -88,12 +88,12 @@ private slots:
         // The offset read as the sensor takes it: function 06 to address 1.
         const QString request = "01 06 00 00 00 01 48 0a";
         QCOMPARE(QString(sent[0]), QString(request).remove(' '));
-        QVERIFY2(lines[0].contains(QString("  %1  9600  > %2  < ").arg(sim->port(), request)), qPrintable(lines[0]));
-        QVERIFY2(lines[0].endsWith("  " + verdict), qPrintable(lines[0]));
+        QVERIFY2(lines[0].contains(QString("  %1  9600  %2  > %3  < ").arg(sim->port(), verdict.leftJustified(11), request)),
+                 qPrintable(lines[0]));
         if (verdict == "good")
-            QVERIFY2(lines[0].contains("< 01 06 "), qPrintable(lines[0]));
+            QVERIFY2(lines[0].endsWith("< 01 06 02 00 00 b8 88"), qPrintable(lines[0]));
         if (verdict == "silent")
-            QVERIFY(lines[0].contains("< -  silent"));
+            QVERIFY(lines[0].endsWith("< -"));
     }
 
     void filterPauseClearSave()
@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(monitor->shownLines().size(), 1);
         filter->setCurrentIndex(filter->findData("/dev/ttyOther"));
         QCOMPARE(monitor->shownLines(), QStringList{monitor->shownLines()[0]});
-        QVERIFY(monitor->shownLines()[0].contains("/dev/ttyOther  2400  > 02 03  < -  silent"));
+        QVERIFY(monitor->shownLines()[0].contains("/dev/ttyOther  2400  silent       > 02 03  < -"));
         filter->setCurrentIndex(0);
         QCOMPARE(monitor->shownLines().size(), 2);
 

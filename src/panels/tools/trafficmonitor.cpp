@@ -47,7 +47,7 @@ CTrafficMonitorDlg::CTrafficMonitorDlg(QWidget *owner) : QDialog(owner)
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::TypeWriter);
     m_view->setFont(mono);
-    m_view->setMinimumSize(760, 360);
+    m_view->setMinimumSize(900, 360);
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(new QLabel(tr("端口:"), this));
@@ -75,12 +75,13 @@ CTrafficMonitorDlg::~CTrafficMonitorDlg() { trafficlog::unlisten(); }
 
 QString CTrafficMonitorDlg::lineFor(const TrafficEntry &e)
 {
-    return QStringLiteral("%1  %2  %3  > %4  < %5  %6")
+    // The verdict before the bytes, so that a long reply never pushes it out of sight.
+    return QStringLiteral("%1  %2  %3  %4  > %5  < %6")
         .arg(QDateTime::fromMSecsSinceEpoch(e.msecs).toString(QStringLiteral("HH:mm:ss.zzz")), e.port)
         .arg(e.baud)
+        .arg(QString::fromLatin1(verdictWord(e.verdict)), -11)
         .arg(QString::fromLatin1(e.sent.toHex(' ')),
-             e.received.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(e.received.toHex(' ')),
-             QString::fromLatin1(verdictWord(e.verdict)));
+             e.received.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(e.received.toHex(' ')));
 }
 
 bool CTrafficMonitorDlg::passes(const TrafficEntry &e) const

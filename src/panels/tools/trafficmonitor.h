@@ -29,7 +29,7 @@ public:
     explicit CTrafficMonitorDlg(QWidget *owner = nullptr);
     ~CTrafficMonitorDlg() override;
 
-    // One line as shown and saved: "HH:mm:ss.zzz  PORT  RATE  > HEX  < HEX  verdict".
+    // One line as shown and saved: "HH:mm:ss.zzz  PORT  RATE  verdict  > HEX  < HEX".
     static QString lineFor(const TrafficEntry &e);
     // Writes the lines shown (after the filter) to `path`; an error text, or empty.
     QString saveTo(const QString &path) const;
