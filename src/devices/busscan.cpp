@@ -59,12 +59,7 @@ Step::Kind run(const QString &portName, Plan plan, SearchFlag &flag, const std::
             report({Step::Stopped, last.baud, last.address, {}});
             return Step::Stopped;
         }
-        bool ready = port && port->isUsable() && (port->baud() == baud || port->setBaud(baud));
-        if (!ready) {
-            port = OpenComPort(portName, baud);
-            ready = port != nullptr;
-        }
-        if (!ready) {
+        if (!portAt(port, portName, baud)) {
             report({Step::PortError, baud, address, {}});
             return Step::PortError;
         }
