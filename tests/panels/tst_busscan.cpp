@@ -159,7 +159,17 @@ private slots:
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
                  QString("model=kx360 address=3 baud=4800\nmodel=mz21 address=6 baud=19200\nscan done, 2 found found=2\n"));
 
+        // --json: one object, the devices as its rows.
+        p.start(qEnvironmentVariable("VLMCTL"), {"--json", "--port", sim.port(), "scan", "--models", "em20", "--rates",
+                                                 "2400", "--to", "3", "--margin", "3"});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+                 QString(R"({"message":"scan done, 1 found","rows":[{"address":"1","baud":"2400","model":"em20"}],)"
+                         R"("status":"ok","values":{"found":"1"}})"));
+
         const QList<QPair<QStringList, QString>> refused{
+            {{"scan", "extra"}, "vlmctl: scan takes no arguments\n"},
             {{"scan", "--models", "kx310"}, "vlmctl: kx310 has no search to scan with\n"},
             {{"scan", "--models", "nope"}, "vlmctl: unknown model nope (see vlmctl models)\n"},
             {{"scan", "--from", "9", "--to", "3"}, "vlmctl: --from must not be above --to\n"},
