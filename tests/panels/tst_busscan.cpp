@@ -173,7 +173,8 @@ private slots:
             {{"scan", "--models", "kx310"}, "vlmctl: kx310 has no search to scan with\n"},
             {{"scan", "--models", "nope"}, "vlmctl: unknown model nope (see vlmctl models)\n"},
             {{"scan", "--from", "9", "--to", "3"}, "vlmctl: --from must not be above --to\n"},
-            {{"scan", "--rates", "1234"}, "vlmctl: --rates must be one of 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200\n"},
+            // The rates of the chosen models only.
+            {{"scan", "--models", "kx360", "--rates", "1234"}, "vlmctl: --rates must be one of 1200, 2400, 4800, 9600, 19200\n"},
             {{"kx360", "read", "--from", "3"}, "vlmctl: --models, --from, --to and --margin are for scan only\n"},
         };
         for (const auto &[args, why] : refused) {
