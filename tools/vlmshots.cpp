@@ -7,6 +7,7 @@
 #include "link/line.h"
 #include "link/portlist.h"
 #include "panels/panelsettings.h"
+#include "panels/tools/busscandlg.h"
 #include "sim/demobus.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -402,6 +404,41 @@ int main(int argc, char *argv[])
             ok &= save(panel, out, QString::fromLatin1(f.file));
             control<QPushButton>(panel, f.poll)->click();
             panel->close();
+        }
+
+        // The tools: the traffic monitor while the KX360 polls, then a bus scan of the
+        // demo line's first addresses.
+        if (QAction *tool = main.findChild<QAction *>(QStringLiteral("tool_trafficMonitor"))) {
+            tool->trigger();
+            QDialog *monitor = main.findChild<QDialog *>(QStringLiteral("trafficMonitor"));
+            QDialog *kx360 = openPanel(main, 32773);
+            if (monitor && kx360) {
+                control<QLineEdit>(kx360, 1003)->setText(QStringLiteral("3"));
+                control<QComboBox>(kx360, 1001)->setCurrentText(QStringLiteral("2400"));
+                control<QLineEdit>(kx360, 1006)->setText(QStringLiteral("100"));
+                control<QPushButton>(kx360, 1048)->click();
+                pause(1500);
+                control<QPushButton>(kx360, 1048)->click();
+                pause(300);
+                ok &= save(monitor, out, QStringLiteral("monitor.png"));
+                kx360->close();
+                monitor->close();
+            } else {
+                ok = false;
+            }
+        }
+        if (QAction *tool = main.findChild<QAction *>(QStringLiteral("tool_busScan"))) {
+            tool->trigger();
+            if (auto *scan = main.findChild<vlm::CBusScanDlg *>(QStringLiteral("busScan"))) {
+                scan->findChild<QSpinBox *>(QStringLiteral("to"))->setValue(12);
+                scan->findChild<QPushButton *>(QStringLiteral("start"))->click();
+                for (int i = 0; i < 1200 && scan->isScanning(); ++i)
+                    pause(100);
+                ok &= save(scan, out, QStringLiteral("discovery.png"));
+                scan->close();
+            } else {
+                ok = false;
+            }
         }
 
         // Two panels on the one demo line at once, side by side over the main window:

@@ -4,6 +4,8 @@
 #include "app/testapp.h"
 #include "app/panelentries.h"
 #include "panels/panelsettings.h"
+#include "panels/tools/busscandlg.h"
+#include "panels/tools/trafficmonitor.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -105,6 +107,23 @@ void CMainDlg::buildMenu()
             &CMainDlg::openMakerPage);
     connect(addCommand(help, tr("关于 VLM综合测试软件(&A)..."), kAboutCommand), &QAction::triggered, this,
             &CMainDlg::showAbout);
+
+    // The tools: one window each, raised when asked for again.
+    QMenu *tools = bar->addMenu(tr("工具"));
+    auto tool = [this](QMenu *menu, const QString &caption, const QString &name, std::function<QDialog *()> make) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QStringLiteral("tool_") + name);
+        connect(action, &QAction::triggered, this, [this, name, make] {
+            QDialog *dlg = findChild<QDialog *>(name, Qt::FindDirectChildrenOnly);
+            if (!dlg)
+                dlg = make();
+            dlg->show();
+            dlg->raise();
+            dlg->activateWindow();
+        });
+    };
+    tool(tools, tr("通讯监视"), QStringLiteral("trafficMonitor"), [this] { return new vlm::CTrafficMonitorDlg(this); });
+    tool(tools, tr("总线扫描"), QStringLiteral("busScan"), [this] { return new vlm::CBusScanDlg(this); });
 }
 
 QAction *CMainDlg::commandAction(int commandId) const

@@ -2,6 +2,7 @@
 
 #include "devices/modeltable.h"
 #include "link/comport.h"
+#include "devices/busscan.h"
 #include "link/paramsearch.h"
 #include "link/portlist.h"
 #include "version.h"
@@ -239,6 +240,7 @@ const ArgSpec portSpec = textArg(QStringLiteral("P"));
 const ArgSpec addrSpec = integerArg(QStringLiteral("A"), 0, 255);
 const ArgSpec baudSpec = baudArg(QStringLiteral("B"));
 const ArgSpec periodSpec = integerArg(QStringLiteral("MS"), 0, 3600000);
+const ArgSpec marginSpec = integerArg(QStringLiteral("MS"), 0, 5000);
 
 // The command line as typed, before it meets the model table.
 struct Command
@@ -249,6 +251,7 @@ struct Command
     bool watch = false;
     bool version = false;
     std::optional<QString> port, baud, addr, period, rates;
+    std::optional<QString> scanModels, from, to, margin;  // scan
     QStringList words;               // model, verb, arguments
     QMap<QString, QString> options;  // the verbs' own options; a flag holds an empty text
     QString error;                   // the first thing that could not be read
@@ -307,6 +310,14 @@ Command parse(const QStringList &args)
             value(c.period, needs(a, periodSpec));
         else if (a == QLatin1String("--rates"))
             value(c.rates, QStringLiteral("--rates needs a list of rates"));
+        else if (a == QLatin1String("--models"))
+            value(c.scanModels, QStringLiteral("--models needs a list of model words"));
+        else if (a == QLatin1String("--from"))
+            value(c.from, needs(a, addrSpec));
+        else if (a == QLatin1String("--to"))
+            value(c.to, needs(a, addrSpec));
+        else if (a == QLatin1String("--margin"))
+            value(c.margin, needs(a, marginSpec));
         else if (own.contains(a)) {
             if (own[a].kind == ArgKind::Flag) {
                 c.options.insert(a, QString());
@@ -391,7 +402,7 @@ QString prepare(const Command &c, const ModelEntry &m, const VerbSpec &v, Prepar
     if (c.rates && !v.isSearch())
         return v.name + QStringLiteral(" has no --rates");
     if (v.isSearch()) {
-        const QList<int> offered = v.search.rates.isEmpty() ? m.rates : v.search.rates;
+        const QList<int> offered = busscan::searchRates(m);
         QList<int> asked = offered;
         if (c.rates) {
             asked.clear();
@@ -521,6 +532,114 @@ int runSearch(const Output &o, const Prepared &p, const VerbSpec &v)
     return ExchangeFailed;
 }
 
+// ---- scan ----
+
+// The plan of `vlmctl scan`, checked before the port opens.
+QString prepareScan(const Command &c, QString *port, busscan::Plan *plan)
+{
+    QString why, text;
+    if (!c.port)
+        return QStringLiteral("--port is needed");
+    if (!(why = checkValue(portSpec, QStringLiteral("--port"), *c.port, {}, port)).isEmpty())
+        return why;
+    if (c.words.size() > 1)
+        return QStringLiteral("scan takes no arguments");
+    if (c.baud || c.addr || c.watch || c.period || !c.options.isEmpty())
+        return QStringLiteral("scan takes --rates, --models, --from, --to and --margin only");
+    if (c.scanModels) {
+        for (const QString &w : c.scanModels->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const ModelEntry *m = findModel(w);
+            if (!m)
+                return QStringLiteral("unknown model %1 (see vlmctl models)").arg(w);
+            if (!busscan::scannableModels().contains(m))
+                return QStringLiteral("%1 has no search to scan with").arg(m->word);
+            if (!plan->models.contains(m))
+                plan->models << m;
+        }
+        if (plan->models.isEmpty())
+            return QStringLiteral("--models needs a list of model words");
+    } else {
+        plan->models = busscan::scannableModels();
+    }
+    QList<int> offered;
+    for (const ModelEntry *m : plan->models)
+        for (int r : busscan::searchRates(*m))
+            if (!offered.contains(r))
+                offered << r;
+    std::sort(offered.begin(), offered.end());
+    plan->rates = offered;
+    if (c.rates) {
+        plan->rates.clear();
+        for (const QString &r : c.rates->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (!(why = checkValue(baudSpec, QStringLiteral("--rates"), r, offered, &text)).isEmpty())
+                return why;
+            if (!plan->rates.contains(text.toInt()))
+                plan->rates << text.toInt();
+        }
+        if (plan->rates.isEmpty())
+            return QStringLiteral("--rates needs a list of rates");
+    }
+    if (plan->rates.size() > 1 && isTcpPortName(*port))
+        return QStringLiteral("a tcp:// line has its rate set on the device server: scan one rate (--rates B)");
+    if (c.from) {
+        if (!(why = checkValue(addrSpec, QStringLiteral("--from"), *c.from, {}, &text)).isEmpty())
+            return why;
+        plan->from = text.toInt();
+    }
+    if (c.to) {
+        if (!(why = checkValue(addrSpec, QStringLiteral("--to"), *c.to, {}, &text)).isEmpty())
+            return why;
+        plan->to = text.toInt();
+    }
+    if (plan->from > plan->to)
+        return QStringLiteral("--from must not be above --to");
+    if (c.margin) {
+        if (!(why = checkValue(marginSpec, QStringLiteral("--margin"), *c.margin, {}, &text)).isEmpty())
+            return why;
+        plan->marginMs = text.toInt();
+    }
+    return {};
+}
+
+Values hitRow(const busscan::Hit &h)
+{
+    return {{QStringLiteral("model"), h.model->word},
+            {QStringLiteral("address"), QString::number(h.address)},
+            {QStringLiteral("baud"), QString::number(h.baud)}};
+}
+
+int runScan(const Output &o, const Command &c)
+{
+    QString port;
+    busscan::Plan plan;
+    const QString why = prepareScan(c, &port, &plan);
+    if (!why.isEmpty())
+        return refuse(o, why);
+    catchInterrupts();
+    SearchFlag flag;
+    QList<Values> rows;
+    const busscan::Step::Kind end = busscan::run(port, plan, flag, [&](const busscan::Step &s) {
+        if (s.kind == busscan::Step::Progress)
+            line(stderr, QStringLiteral("scan %1 baud address %2").arg(s.baud).arg(s.address));
+        for (const busscan::Hit &h : s.hits) {
+            rows << hitRow(h);
+            // As it is found: a script reading the text sees each device at once.
+            if (!o.json)
+                line(stdout, pairs(rows.last()));
+        }
+        if (g_interrupted)
+            flag.running = false;
+    });
+    if (end == busscan::Step::PortError)
+        return report(o, portFailure());
+    const QString found = QStringLiteral("%1 found").arg(rows.size());
+    OpResult r = end == busscan::Step::Stopped ? OpResult::failed(QStringLiteral("scan stopped, ") + found)
+                 : rows.isEmpty()              ? OpResult::failed(QStringLiteral("no device found"))
+                                               : OpResult::good(QStringLiteral("scan done, ") + found);
+    r.values = {{QStringLiteral("found"), QString::number(rows.size())}};
+    return report(o, r, {o.json ? &rows : nullptr, {}});
+}
+
 // ---- listings and help ----
 
 int listModels(const Output &o)
@@ -631,7 +750,7 @@ QString modelHelp(const ModelEntry &m)
         if (v.isSearch())
             out << indent
                     + QStringLiteral("--rates LIST: some of %1, comma separated (default all)")
-                          .arg(joinRates(v.search.rates.isEmpty() ? m.rates : v.search.rates));
+                          .arg(joinRates(busscan::searchRates(m)));
         if (!v.keys.isEmpty())
             out << indent + QStringLiteral("values: ") + keyList(v.keys);
         if (!v.rowKeys.isEmpty())
@@ -646,6 +765,7 @@ QString generalHelp()
     out << QStringLiteral(
         "usage: vlmctl [--json] [--trace] --port P [--baud B] [--addr A] MODEL VERB [ARGS] [VERB OPTIONS]\n"
         "       vlmctl ports | models | --help | --version | MODEL --help\n"
+        "       vlmctl [--json] --port P scan [--rates LIST] [--models LIST] [--from A] [--to B] [--margin MS]\n"
         "\n"
         "Runs one device operation of a panel on a serial line and prints its result.\n"
         "\n"
@@ -662,6 +782,11 @@ QString generalHelp()
         "\n"
         "  ports          the serial ports of this machine\n"
         "  models         the model words with their defaults and verbs\n"
+        "  scan           every device on the line: each model's probe at each rate and address,\n"
+        "                 one row (model, address, baud) per device as it is found;\n"
+        "                 --models LIST (default all), --from A --to B (default 0..255),\n"
+        "                 --rates LIST (default all the models offer), --margin MS: the\n"
+        "                 device's turnaround allowed on top of the reply's line time (default 20)\n"
         "\n"
         "models:");
     for (const ModelEntry *m : models()) {
@@ -712,6 +837,10 @@ int run(const QStringList &args)
             return refuse(o, first + QStringLiteral(" takes no arguments"));
         return first == QLatin1String("models") ? listModels(o) : listPorts(o);
     }
+    if (first == QLatin1String("scan"))
+        return runScan(o, c);
+    if (c.scanModels || c.from || c.to || c.margin)
+        return refuse(o, QStringLiteral("--models, --from, --to and --margin are for scan only"));
     if (c.words.isEmpty())
         return refuse(o, QStringLiteral("a model and a verb are needed (see vlmctl --help)"));
     const ModelEntry *m = findModel(first);

@@ -4,6 +4,7 @@
 #include "devices/px30chart.h"
 #include "link/checks.h"
 #include "link/checksumframe.h"
+#include "link/trafficlog.h"
 #include "link/comport.h"
 #include "link/exchange.h"
 
@@ -37,6 +38,14 @@ void logTraffic(const ComPort &port, const QByteArray &sent, const QByteArray &g
 {
     qCDebug(lcTraffic).noquote() << stamp() << port.displayName() << port.baud() << "tx" << sent.toHex(' ') << "rx"
                                  << got.toHex(' ') << verdict;
+    // The monitor's five words for the unit's own ones.
+    const QByteArray v(verdict);
+    const Verdict word = v == "good" || v == "chunk"        ? Verdict::Good
+                         : v == "wrong check"               ? Verdict::WrongCheck
+                         : got.isEmpty()                    ? Verdict::Silent
+                         : v.startsWith("short")            ? Verdict::Short
+                                                            : Verdict::WrongReply;
+    trafficlog::record(port.displayName(), port.baud(), sent, got, word);
 }
 
 bool headerIsOurs(const QByteArray &h, long long address, quint8 command)

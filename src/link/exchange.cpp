@@ -2,8 +2,10 @@
 
 #include "link/checks.h"
 #include "link/comport.h"
+#include "link/trafficlog.h"
 
 #include <QTime>
+#include <algorithm>
 
 namespace vlm {
 
@@ -20,6 +22,36 @@ const char *verdictText(Outcome o)
     case Outcome::Surplus: return "surplus bytes";
     }
     return "?";
+}
+
+namespace {
+thread_local int t_replyMarginMs = -1;  // ReplyWaitFromLine; -1: the request's own wait
+}
+
+ReplyWaitFromLine::ReplyWaitFromLine(int marginMs) : m_saved(t_replyMarginMs) { t_replyMarginMs = std::max(0, marginMs); }
+ReplyWaitFromLine::~ReplyWaitFromLine() { t_replyMarginMs = m_saved; }
+
+int lineWaitMs(int baud, int requestBytes, int replyBytes, int marginMs)
+{
+    if (baud <= 0)
+        return marginMs;
+    // The request leaves the driver's buffer at line speed, the device keeps the silence,
+    // then its reply takes its own line time: 10 bits a character.
+    const long long us = (requestBytes + replyBytes) * 10'000'000LL / baud + silenceUs(baud);
+    return int((us + 999) / 1000) + marginMs;
+}
+
+static Verdict verdictOf(Outcome o, const QByteArray &bytes)
+{
+    switch (o) {
+    case Outcome::Good: return Verdict::Good;
+    case Outcome::WrongCheck: return Verdict::WrongCheck;
+    case Outcome::ShortWait:
+    case Outcome::ShortRead: return bytes.isEmpty() ? Verdict::Silent : Verdict::Short;
+    case Outcome::WrongReply:
+    case Outcome::Surplus: return Verdict::WrongReply;
+    }
+    return Verdict::WrongReply;
 }
 
 static QString stamp() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")); }
@@ -63,9 +95,13 @@ Reply exchange(ComPort &port, const Request &request)
     if (!port.write(request.frame)) {
         qCDebug(lcTraffic).noquote() << stamp() << port.displayName() << port.baud() << "tx"
                                      << request.frame.toHex(' ') << "write failed";
+        trafficlog::record(port.displayName(), port.baud(), request.frame, {}, Verdict::Silent);
         return reply;
     }
-    const int queued = WaitRxBytes(port, quint16(request.replyLength), request.timeoutMs);
+    int waitMs = request.timeoutMs;
+    if (t_replyMarginMs >= 0)
+        waitMs = std::min(waitMs, lineWaitMs(port.baud(), int(request.frame.size()), request.replyLength, t_replyMarginMs));
+    const int queued = WaitRxBytes(port, quint16(request.replyLength), waitMs);
     // After a short wait the exchange has failed already: take what is there without
     // waiting out the read time-outs as well.
     reply.bytes = port.read(std::min(queued, request.replyLength));
@@ -86,6 +122,7 @@ Reply exchange(ComPort &port, const Request &request)
     qCDebug(lcTraffic).noquote() << stamp() << port.displayName() << port.baud() << "tx"
                                  << request.frame.toHex(' ') << "rx" << reply.bytes.toHex(' ')
                                  << verdictText(reply.outcome);
+    trafficlog::record(port.displayName(), port.baud(), request.frame, reply.bytes, verdictOf(reply.outcome, reply.bytes));
     return reply;
 }
 

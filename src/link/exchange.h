@@ -59,4 +59,23 @@ Reply exchange(ComPort &port, const Request &request);
 
 const char *verdictText(Outcome o);
 
+// While one lives, exchanges on this thread wait no longer for a reply than its line time
+// plus `marginMs` (see lineWaitMs), however long their request allows: a bus scan must not
+// spend a model's generous wait on every silent address.
+class ReplyWaitFromLine
+{
+public:
+    explicit ReplyWaitFromLine(int marginMs);
+    ~ReplyWaitFromLine();
+    ReplyWaitFromLine(const ReplyWaitFromLine &) = delete;
+    ReplyWaitFromLine &operator=(const ReplyWaitFromLine &) = delete;
+
+private:
+    int m_saved;
+};
+
+// The wait for a reply: the request's and the reply's line time at 10 bits a character,
+// the silence before the reply, and the device's turnaround margin.
+int lineWaitMs(int baud, int requestBytes, int replyBytes, int marginMs);
+
 }  // namespace vlm

@@ -9,6 +9,15 @@ bool probeConfirmed(ComPort &port, const SearchProbe &probe, int address)
     return probe(port, address) && probe(port, address);
 }
 
+bool portAt(std::unique_ptr<ComPort> &port, const QString &portName, int baud)
+{
+    if (port && port->isUsable() && (port->baud() == baud || port->setBaud(baud)))
+        return true;
+    port.reset();
+    port = OpenComPort(portName, baud);
+    return port != nullptr;
+}
+
 SearchEnd runParamSearch(const QString &portName, const QList<int> &rates, const SearchProbe &probe,
                          SearchFlag &flag, const std::function<void(const SearchStep &)> &report)
 {
@@ -25,13 +34,7 @@ SearchEnd runParamSearch(const QString &portName, const QList<int> &rates, const
             return SearchEnd::Stopped;
         }
         last.baud = baud;
-        bool ready = port && port->isUsable() && (port->baud() == baud || port->setBaud(baud));
-        if (!ready) {
-            port.reset();
-            port = OpenComPort(portName, baud);
-            ready = port != nullptr;
-        }
-        if (!ready) {
+        if (!portAt(port, portName, baud)) {
             report({SearchStep::PortError, baud, address});
             return SearchEnd::PortError;
         }

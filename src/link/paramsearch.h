@@ -3,6 +3,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace vlm {
 
@@ -54,6 +55,10 @@ private:
 // A hit is probed a second time at the same address and rate before it counts: a late
 // reply to an earlier probe must not pass for the device.
 bool probeConfirmed(ComPort &port, const SearchProbe &probe, int address);
+
+// A search's own port at `baud`: the open one with its rate changed, or opened anew (the
+// first time, or after it was lost). False when it cannot be opened.
+bool portAt(std::unique_ptr<ComPort> &port, const QString &portName, int baud);
 
 // The whole search on a port of its own (the command line): one open for the search, the
 // rate changed between probes. `report` is called for each step and returns only once the

@@ -79,6 +79,23 @@ void DevicePanel::useLink(const QString &port, int baud, long long address)
     m_linkAddress = address;
 }
 
+void DevicePanel::fillLink(const QString &port, int baud, long long address)
+{
+    if (!m_port) {
+        useLink(port, baud, address);
+        return;
+    }
+    const int i = m_port->findData(port);
+    if (i >= 0)
+        m_port->setCurrentIndex(i);
+    else
+        m_port->setEditText(port);
+    if (m_baud)
+        selectBaud(m_baud, baud);
+    if (m_address)
+        m_address->setText(QString::number(address));
+}
+
 void DevicePanel::selectBaud(QComboBox *combo, int baud)
 {
     const int i = combo->findText(QString::number(baud));

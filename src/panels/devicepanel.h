@@ -97,6 +97,8 @@ public:
     long long addressValue() const;
 
     bool isPolling() const { return m_state == State::Polling; }
+    // Puts a device found elsewhere (the bus scan) into the port, rate and address fields.
+    void fillLink(const QString &port, int baud, long long address);
 
     // The readings recorded while polling, and the window that plots them ("趋势").
     const TrendData &trend() const { return m_trend; }

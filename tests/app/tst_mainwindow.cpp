@@ -105,6 +105,7 @@ private slots:
     void busyPercentText_data();
     void busyPercentText();
     void busyPopupsAreSharedAndHidden();
+    void toolsOpenOnceAndRaise();
 };
 
 void TestMainWindow::cleanup()
@@ -137,7 +138,9 @@ void TestMainWindow::menuHasDropDownsEntriesAndSeparatorsInOrder()
     CMainDlg main;
     const QList<QAction *> dropDowns = main.menuBar()->actions();
     const auto &expected = expectedMenu();
-    QCOMPARE(dropDowns.size(), expected.size());
+    // The spec's drop-downs, then the tools.
+    QCOMPARE(dropDowns.size(), expected.size() + 1);
+    QCOMPARE(dropDowns.last()->menu()->title(), QString("工具"));
     for (int d = 0; d < expected.size(); ++d) {
         QMenu *menu = dropDowns[d]->menu();
         QVERIFY(menu);
@@ -395,3 +398,22 @@ void TestMainWindow::busyPopupsAreSharedAndHidden()
 
 QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
+
+void TestMainWindow::toolsOpenOnceAndRaise()
+{
+    CMainDlg main;
+    QMenu *tools = main.menuBar()->actions().last()->menu();
+    for (const auto &[caption, name] : {std::pair{"通讯监视", "trafficMonitor"}, std::pair{"总线扫描", "busScan"}}) {
+        QAction *action = main.findChild<QAction *>(QString("tool_") + name);
+        QVERIFY(action);
+        QVERIFY(tools->actions().contains(action));
+        QCOMPARE(action->text(), QString(caption));
+        action->trigger();
+        action->trigger();
+        const QList<QDialog *> open = main.findChildren<QDialog *>(name);
+        QCOMPARE(open.size(), 1);
+        QVERIFY(open[0]->isVisible());
+        QCOMPARE(open[0]->windowTitle(), QString(caption));
+        open[0]->close();
+    }
+}
