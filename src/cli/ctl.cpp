@@ -423,13 +423,13 @@ QString prepare(const Command &c, const ModelEntry &m, const VerbSpec &v, Prepar
     }
 
     for (auto it = c.options.cbegin(); it != c.options.cend(); ++it) {
-        const OptionSpec *spec = nullptr;
+        const OptionSpec *option = nullptr;
         for (const OptionSpec &o : v.options)
             if (o.name == it.key())
-                spec = &o;
-        if (!spec)
+                option = &o;
+        if (!option)
             return v.name + QStringLiteral(" has no ") + it.key();
-        if (!(why = checkValue(spec->value, it.key(), it.value(), m.rates, &text)).isEmpty())
+        if (!(why = checkValue(option->value, it.key(), it.value(), m.rates, &text)).isEmpty())
             return why;
         p->call.values.insert(it.key(), text);
     }

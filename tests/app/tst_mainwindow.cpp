@@ -138,7 +138,7 @@ void TestMainWindow::menuHasDropDownsEntriesAndSeparatorsInOrder()
     CMainDlg main;
     const QList<QAction *> dropDowns = main.menuBar()->actions();
     const auto &expected = expectedMenu();
-    // The spec's drop-downs, then the tools.
+    // The device menus, then the tools.
     QCOMPARE(dropDowns.size(), expected.size() + 1);
     QCOMPARE(dropDowns.last()->menu()->title(), QString("工具"));
     for (int d = 0; d < expected.size(); ++d) {

@@ -42,7 +42,7 @@ private slots:
         QCOMPARE(frame.toHex(), expected.toHex());
     }
 
-    // Each measure's word, scale and format, at the spec's examples and at the word's ends.
+    // Each measure's word, scale and format, at the documented examples and at the word's ends.
     void measures_data()
     {
         QTest::addColumn<int>("index");
@@ -336,10 +336,10 @@ private slots:
                               "fundamental_active_power", "fundamental_reactive_power", "harmonic_power",
                               "active_energy", "reactive_energy"}));
         for (const char *v : {"lock", "unlock", "calibrate"}) {
-            const VerbSpec *spec = m.verb(v);
-            QCOMPARE(spec->options.size(), 1);
-            QCOMPARE(spec->options[0].name, QString("--code"));
-            QVERIFY(spec->options[0].required);
+            const VerbSpec *verb = m.verb(v);
+            QCOMPARE(verb->options.size(), 1);
+            QCOMPARE(verb->options[0].name, QString("--code"));
+            QVERIFY(verb->options[0].required);
         }
     }
 };

@@ -88,10 +88,10 @@ class TestCurveChart : public QObject
 private slots:
     void coloursAndPlotArea()
     {
-        const QList<QColor> spec{{255, 0, 0}, {206, 51, 51}, {157, 102, 102}, {108, 153, 153},
+        const QList<QColor> expected{{255, 0, 0}, {206, 51, 51}, {157, 102, 102}, {108, 153, 153},
                                  {59, 204, 204}, {10, 255, 255}, {217, 50, 50}};
-        for (int i = 0; i < spec.size(); ++i)
-            QCOMPARE(curveColour(i), spec[i]);
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(curveColour(i), expected[i]);
         QCOMPARE(CurveDrawing::plotRect(ScreenRect), QRect(QPoint(44, 28), QPoint(846, 532)));
     }
 

@@ -115,7 +115,7 @@ private slots:
 
     void options_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("device");
         QTest::addColumn<bool>("ok");
         QTest::newRow("all") << "nv27:1:9600:channels=12:probes=3:report=70:switches=2:work=0" << true;
         QTest::newRow("channels 65") << "nv27:1:9600:channels=65" << false;
@@ -124,11 +124,11 @@ private slots:
     }
     void options()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, device);
         QFETCH(bool, ok);
         SimBus bus;
         QString error;
-        QCOMPARE(addDeviceSpec(bus, spec, &error), ok);
+        QCOMPARE(addDeviceSpec(bus, device, &error), ok);
         QCOMPARE(error.isEmpty(), ok);
     }
 
