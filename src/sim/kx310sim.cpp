@@ -41,11 +41,7 @@ void Kx310Device::setMoving()
     m_dewFixed = false;
 }
 
-void Kx310Device::setReplyAddress(int address)
-{
-    std::lock_guard lock(m_mutex);
-    m_replyAddress = address;
-}
+void Kx310Device::setReplyAddress(int address) { setGuarded(m_replyAddress, address); }
 
 QList<quint16> Kx310Device::registers() const
 {

@@ -89,17 +89,9 @@ void Kx315Device::setReportedCount(Log log, int count)
     m_reported[log == Log::Records ? 0 : 1] = count;
 }
 
-void Kx315Device::setSilentRecord(int index)
-{
-    std::lock_guard lock(m_mutex);
-    m_silentRecord = index;
-}
+void Kx315Device::setSilentRecord(int index) { setGuarded(m_silentRecord, index); }
 
-void Kx315Device::setLocked(bool locked)
-{
-    std::lock_guard lock(m_mutex);
-    m_locked = locked;
-}
+void Kx315Device::setLocked(bool locked) { setGuarded(m_locked, locked); }
 
 QDateTime Kx315Device::clock() const
 {

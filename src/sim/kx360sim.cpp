@@ -25,11 +25,7 @@ void Kx360Device::setAlarm(const Alarm &alarm)
     m_alarm = alarm;
 }
 
-Kx360Device::Alarm Kx360Device::alarm() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_alarm;
-}
+Kx360Device::Alarm Kx360Device::alarm() const { return guarded(m_alarm); }
 
 void Kx360Device::setOffsets(quint8 temperature, quint8 humidity)
 {
@@ -38,17 +34,9 @@ void Kx360Device::setOffsets(quint8 temperature, quint8 humidity)
     m_humOffset = humidity;
 }
 
-quint8 Kx360Device::tempOffset() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_tempOffset;
-}
+quint8 Kx360Device::tempOffset() const { return guarded(m_tempOffset); }
 
-quint8 Kx360Device::humOffset() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_humOffset;
-}
+quint8 Kx360Device::humOffset() const { return guarded(m_humOffset); }
 
 void Kx360Device::setMeasurements(quint16 initial, quint16 current, quint16 difference, quint16 humidity)
 {
@@ -63,17 +51,9 @@ void Kx360Device::setMoving()
     m_fixed = false;
 }
 
-void Kx360Device::forceState(int state)
-{
-    std::lock_guard lock(m_mutex);
-    m_forcedState = state;
-}
+void Kx360Device::forceState(int state) { setGuarded(m_forcedState, state); }
 
-void Kx360Device::setLocked(bool locked)
-{
-    std::lock_guard lock(m_mutex);
-    m_locked = locked;
-}
+void Kx360Device::setLocked(bool locked) { setGuarded(m_locked, locked); }
 
 QList<quint16> Kx360Device::registers() const
 {

@@ -15,17 +15,9 @@ MeterSimDevice::MeterSimDevice(const QString &model, int address, int baud, cons
     m_reactive = 12000;
 }
 
-int MeterSimDevice::ctRatio() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_ct;
-}
+int MeterSimDevice::ctRatio() const { return guarded(m_ct); }
 
-void MeterSimDevice::setCtRatio(int ct)
-{
-    std::lock_guard lock(m_mutex);
-    m_ct = ct;
-}
+void MeterSimDevice::setCtRatio(int ct) { setGuarded(m_ct, ct); }
 
 QPair<int, int> MeterSimDevice::cycles() const
 {
@@ -61,41 +53,17 @@ void MeterSimDevice::setVersion(int major, int minor)
     m_minor = minor;
 }
 
-int MeterSimDevice::password() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_password;
-}
+int MeterSimDevice::password() const { return guarded(m_password); }
 
-void MeterSimDevice::setPassword(int password)
-{
-    std::lock_guard lock(m_mutex);
-    m_password = password;
-}
+void MeterSimDevice::setPassword(int password) { setGuarded(m_password, password); }
 
-bool MeterSimDevice::locked() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_locked;
-}
+bool MeterSimDevice::locked() const { return guarded(m_locked); }
 
-void MeterSimDevice::setLocked(bool locked)
-{
-    std::lock_guard lock(m_mutex);
-    m_locked = locked;
-}
+void MeterSimDevice::setLocked(bool locked) { setGuarded(m_locked, locked); }
 
-int MeterSimDevice::calibrations() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_calibrations;
-}
+int MeterSimDevice::calibrations() const { return guarded(m_calibrations); }
 
-void MeterSimDevice::setCalibrationDelayMs(int ms)
-{
-    std::lock_guard lock(m_mutex);
-    m_calibrationDelayMs = ms;
-}
+void MeterSimDevice::setCalibrationDelayMs(int ms) { setGuarded(m_calibrationDelayMs, ms); }
 
 void MeterSimDevice::setMeasurements(const QList<quint16> &words)
 {

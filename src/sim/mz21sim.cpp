@@ -29,11 +29,7 @@ QPair<quint8, quint8> Mz21Device::inputs() const
     return inputsLocked();
 }
 
-bool Mz21Device::isWriteArmed() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_armed;
-}
+bool Mz21Device::isWriteArmed() const { return guarded(m_armed); }
 
 bool Mz21Device::isSupportedBaud(int baud)
 {

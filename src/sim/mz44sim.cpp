@@ -56,17 +56,9 @@ quint16 Mz44Device::inputWord() const
     return inputWordLocked();
 }
 
-void Mz44Device::setInitSwitch(bool on)
-{
-    std::lock_guard lock(m_mutex);
-    m_init = on;
-}
+void Mz44Device::setInitSwitch(bool on) { setGuarded(m_init, on); }
 
-bool Mz44Device::initSwitch() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_init;
-}
+bool Mz44Device::initSwitch() const { return guarded(m_init); }
 
 int Mz44Device::baudForCode(int code)
 {

@@ -70,11 +70,7 @@ QByteArray Nv27Device::probeSn(int address, int index)
     return sn;
 }
 
-int Nv27Device::channelCount() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_channels;
-}
+int Nv27Device::channelCount() const { return guarded(m_channels); }
 
 void Nv27Device::setChannelCount(int count)
 {

@@ -55,41 +55,17 @@ void Px12Device::setCapacity(int percent)
     m_capacity = percent & 0xFF;
 }
 
-int Px12Device::capacity() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_capacity;
-}
+int Px12Device::capacity() const { return guarded(m_capacity); }
 
-int Px12Device::correction() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_correction;
-}
+int Px12Device::correction() const { return guarded(m_correction); }
 
-int Px12Device::full() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_full;
-}
+int Px12Device::full() const { return guarded(m_full); }
 
-int Px12Device::stop() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_stop;
-}
+int Px12Device::stop() const { return guarded(m_stop); }
 
-void Px12Device::setRefusing(bool refusing)
-{
-    std::lock_guard lock(m_mutex);
-    m_refusing = refusing;
-}
+void Px12Device::setRefusing(bool refusing) { setGuarded(m_refusing, refusing); }
 
-void Px12Device::setCapacitySilent(bool silent)
-{
-    std::lock_guard lock(m_mutex);
-    m_capacitySilent = silent;
-}
+void Px12Device::setCapacitySilent(bool silent) { setGuarded(m_capacitySilent, silent); }
 
 QStringList Px12Device::optionWords() const
 {

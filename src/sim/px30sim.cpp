@@ -96,11 +96,7 @@ QDateTime Px30Device::clock() const
     return QDateTime::currentDateTime().addSecs(m_clockOffsetSecs);
 }
 
-void Px30Device::setEndless(bool endless)
-{
-    std::lock_guard lock(m_mutex);
-    m_endless = endless;
-}
+void Px30Device::setEndless(bool endless) { setGuarded(m_endless, endless); }
 
 void Px30Device::setLiveLength(int bytes)
 {
@@ -119,11 +115,7 @@ std::optional<SimReply> Px30Device::answer(const QByteArray &frame, int lineBaud
     return r;
 }
 
-int Px30Device::chunkRequests() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_chunkRequests;
-}
+int Px30Device::chunkRequests() const { return guarded(m_chunkRequests); }
 
 QStringList Px30Device::optionWords() const { return {QStringLiteral("endless"), QStringLiteral("empty")}; }
 

@@ -105,29 +105,13 @@ SimDevice::SimDevice(QString model, int address, int baud)
 
 SimDevice::~SimDevice() = default;
 
-int SimDevice::address() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_address;
-}
+int SimDevice::address() const { return guarded(m_address); }
 
-int SimDevice::baud() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_baud;
-}
+int SimDevice::baud() const { return guarded(m_baud); }
 
-void SimDevice::setAddress(int address)
-{
-    std::lock_guard lock(m_mutex);
-    m_address = address;
-}
+void SimDevice::setAddress(int address) { setGuarded(m_address, address); }
 
-void SimDevice::setBaud(int baud)
-{
-    std::lock_guard lock(m_mutex);
-    m_baud = baud;
-}
+void SimDevice::setBaud(int baud) { setGuarded(m_baud, baud); }
 
 void SimDevice::addFault(const Fault &fault)
 {
@@ -141,11 +125,7 @@ void SimDevice::clearFaults()
     m_faults.clear();
 }
 
-QList<Fault> SimDevice::faults() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_faults;
-}
+QList<Fault> SimDevice::faults() const { return guarded(m_faults); }
 
 void SimDevice::breakCheck(QByteArray &reply) const
 {

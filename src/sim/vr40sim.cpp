@@ -92,11 +92,7 @@ double Vr40FamilyDevice::temperature() const
     return 2.0 * std::sin(secondsAlive() * 2 * M_PI / 60.0);
 }
 
-void Vr40FamilyDevice::holdTemperature(double celsius)
-{
-    std::lock_guard lock(m_mutex);
-    m_heldTemperature = celsius;
-}
+void Vr40FamilyDevice::holdTemperature(double celsius) { setGuarded(m_heldTemperature, celsius); }
 
 QByteArray Vr40FamilyDevice::temperatureWord() const
 {
@@ -192,23 +188,11 @@ QByteArray Vr40Device::memory() const
     return all;
 }
 
-bool Vr40Device::autoStart() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_autoStart;
-}
+bool Vr40Device::autoStart() const { return guarded(m_autoStart); }
 
-int Vr40Device::lastCode() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_lastCode;
-}
+int Vr40Device::lastCode() const { return guarded(m_lastCode); }
 
-bool Vr40Device::lastLearn() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_lastLearn;
-}
+bool Vr40Device::lastLearn() const { return guarded(m_lastLearn); }
 
 void Vr40Device::setBlockMs(int ms)
 {

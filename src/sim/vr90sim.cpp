@@ -40,11 +40,7 @@ int Vr90Device::runtimeHours(int device) const
     return m_runtime.at(std::clamp(device, 0, 2));
 }
 
-int Vr90Device::changeover() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_changeover;
-}
+int Vr90Device::changeover() const { return guarded(m_changeover); }
 
 int Vr90Device::mode(int ac) const
 {
@@ -64,23 +60,11 @@ Vr90Device::Control Vr90Device::control(int device) const
     return m_control.at(std::clamp(device, 0, 2));
 }
 
-int Vr90Device::location() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_location;
-}
+int Vr90Device::location() const { return guarded(m_location); }
 
-int Vr90Device::fanMask() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_fan;
-}
+int Vr90Device::fanMask() const { return guarded(m_fan); }
 
-bool Vr90Device::alarmsRaised() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_alarms;
-}
+bool Vr90Device::alarmsRaised() const { return guarded(m_alarms); }
 
 int Vr90Device::logSize() const
 {
@@ -119,11 +103,7 @@ void Vr90Device::fillLog(int count)
     setLog(log);
 }
 
-void Vr90Device::setRefusing(bool refusing)
-{
-    std::lock_guard lock(m_mutex);
-    m_refusing = refusing;
-}
+void Vr90Device::setRefusing(bool refusing) { setGuarded(m_refusing, refusing); }
 
 QStringList Vr90Device::optionWords() const { return {QStringLiteral("log=N"), QStringLiteral("refuse")}; }
 
