@@ -29,4 +29,7 @@ for p in vlmtool vlmctl vlmsim; do
 done
 "$root/usr/bin/vlmctl" --help | grep -q "^usage: vlmctl" || fail "vlmctl --help"
 "$root/usr/bin/vlmtool" --help | grep -q "^usage: vlmtool" || fail "vlmtool --help"
+# The English translation travels inside the programs.
+en=$("$root/usr/bin/vlmctl" --lang en --port /dev/vlm-no-such-port kx310 read || true)
+[ "$en" = "port Port not found or in use" ] || fail "vlmctl --lang en said '$en'"
 echo "package check: $deb ($(du -k "$deb" | cut -f1) KiB) good; Depends: $depends"
