@@ -36,6 +36,7 @@
 #include <QSet>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <QTranslator>
@@ -120,8 +121,10 @@ public:
 private:
     static QString name(const QWidget *w)
     {
+        const QWidget *window = w->window();
         return QStringLiteral("%1 %2 in %3")
-            .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), w->window()->objectName());
+            .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                 window->objectName().isEmpty() ? window->windowTitle() : window->objectName());
     }
     void say(const QWidget *w, const QString &text, const QString &what)
     {
@@ -181,6 +184,8 @@ private:
             }
         } else if (auto *h = qobject_cast<QHeaderView *>(c)) {
             header(h);
+        } else if (auto *t = qobject_cast<QTableWidget *>(c)) {
+            cells(t);
         } else if (auto *box = qobject_cast<QComboBox *>(c)) {
             // The port list holds the machine's device names: data, not captions.
             if (box->objectName() == QLatin1String("1000"))
@@ -194,6 +199,19 @@ private:
                 box->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, box).width();
             fit(box, box->currentText(), box->fontMetrics().horizontalAdvance(box->currentText()), room);
         }
+    }
+
+    // A new window's lists hold only captions (names of rows); what a device reports comes later.
+    void cells(QTableWidget *t)
+    {
+        const int margin = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1);
+        for (int r = 0; r < t->rowCount(); ++r)
+            for (int col = 0; col < t->columnCount(); ++col)
+                if (const QTableWidgetItem *item = t->item(r, col)) {
+                    say(t, item->text(), QStringLiteral("list item"));
+                    if (!t->isColumnHidden(col))
+                        fit(t, item->text(), widest(t->fontMetrics(), item->text()), t->columnWidth(col) - margin);
+                }
     }
 
     void header(QHeaderView *h)
