@@ -28,12 +28,14 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSpinBox>
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTableWidget>
@@ -146,6 +148,11 @@ private:
 
     void widget(QWidget *c)
     {
+        say(c, c->toolTip(), QStringLiteral("tool tip"));
+        if (auto *e = qobject_cast<QLineEdit *>(c))
+            say(e, e->placeholderText(), QStringLiteral("placeholder"));
+        if (auto *spin = qobject_cast<QSpinBox *>(c))
+            say(spin, spin->prefix() + spin->suffix() + spin->specialValueText(), QStringLiteral("spin box text"));
         if (auto *l = qobject_cast<QLabel *>(c)) {
             const QString text = plain(l->text());
             say(l, text, QStringLiteral("label"));
@@ -153,27 +160,8 @@ private:
                 const int margins = 2 * l->margin() + qMax(l->indent(), 0);
                 fit(l, text, widest(l->fontMetrics(), text), l->contentsRect().width() - margins);
             }
-        } else if (auto *b = qobject_cast<QPushButton *>(c)) {
-            const QString text = QString(b->text()).remove(QLatin1Char('&'));
-            say(b, text, QStringLiteral("button"));
-            QStyleOptionButton o;
-            o.initFrom(b);
-            o.features = b->isDefault() ? QStyleOptionButton::DefaultButton : QStyleOptionButton::None;
-            const int room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &o, b).width();
-            const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
-            fit(b, text, widest(b->fontMetrics(), text) + icon, room);
-        } else if (auto *b = qobject_cast<QCheckBox *>(c)) {
-            say(b, b->text(), QStringLiteral("check box"));
-            QStyleOptionButton o;
-            o.initFrom(b);
-            const int room = b->style()->subElementRect(QStyle::SE_CheckBoxContents, &o, b).width();
-            fit(b, b->text(), widest(b->fontMetrics(), QString(b->text()).remove(QLatin1Char('&'))), room);
-        } else if (auto *b = qobject_cast<QRadioButton *>(c)) {
-            say(b, b->text(), QStringLiteral("radio button"));
-            QStyleOptionButton o;
-            o.initFrom(b);
-            const int room = b->style()->subElementRect(QStyle::SE_RadioButtonContents, &o, b).width();
-            fit(b, b->text(), widest(b->fontMetrics(), QString(b->text()).remove(QLatin1Char('&'))), room);
+        } else if (auto *b = qobject_cast<QAbstractButton *>(c)) {
+            button(b);
         } else if (auto *g = qobject_cast<QGroupBox *>(c)) {
             say(g, g->title(), QStringLiteral("group title"));
             fit(g, g->title(), g->minimumSizeHint().width(), g->width());
@@ -199,6 +187,25 @@ private:
                 box->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, box).width();
             fit(box, box->currentText(), box->fontMetrics().horizontalAdvance(box->currentText()), room);
         }
+    }
+
+    void button(QAbstractButton *b)
+    {
+        const QString text = QString(b->text()).remove(QLatin1Char('&'));
+        say(b, text, QStringLiteral("button"));
+        QStyleOptionButton o;
+        o.initFrom(b);
+        QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+        if (qobject_cast<QCheckBox *>(b))
+            contents = QStyle::SE_CheckBoxContents;
+        else if (qobject_cast<QRadioButton *>(b))
+            contents = QStyle::SE_RadioButtonContents;
+        else if (auto *push = qobject_cast<QPushButton *>(b))
+            o.features = push->isDefault() ? QStyleOptionButton::DefaultButton : QStyleOptionButton::None;
+        else
+            return;  // the arrows of spin boxes and the like carry no caption
+        const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+        fit(b, text, widest(b->fontMetrics(), text) + icon, b->style()->subElementRect(contents, &o, b).width());
     }
 
     // A new window's lists hold only captions (names of rows); what a device reports comes later.
