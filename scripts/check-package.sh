@@ -17,7 +17,9 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q "libqt6serialport6" <<<"$depends" || fail "Depends lacks the Qt serial-port runtime: $depends"
 grep -q "fonts-wqy-microhei" <<<"$depends" || fail "Depends lacks the CJK font: $depends"
-dpkg-deb -f "$deb" Description | grep -q dialout || fail "description does not mention the dialout group"
+# Read whole first: grep -q leaving early would break dpkg-deb's pipe and, with pipefail, the check.
+description=$(dpkg-deb -f "$deb" Description)
+grep -q dialout <<<"$description" || fail "description does not mention the dialout group"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
