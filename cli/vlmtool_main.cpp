@@ -1,5 +1,6 @@
 // The window program. `--demo` starts it on an embedded simulated bus with one device of
 // each model that has a panel, offered first in every port list.
+#include "app/language.h"
 #include "app/testapp.h"
 #include "version.h"
 #include "link/line.h"
@@ -15,13 +16,16 @@
 namespace {
 
 const char kHelp[] =
-    "usage: vlmtool [--demo]\n"
+    "usage: vlmtool [--demo] [--lang en|zh]\n"
     "\n"
     "The VLM test utility: find, read, configure and calibrate field devices on an RS-485 or\n"
     "RS-232 line. Open a device model's panel from the main window's menu.\n"
     "\n"
     "  --demo     run on an embedded simulated bus with one device of each model; every\n"
     "             panel's port list offers it first\n"
+    "  --lang L   the interface's language, en (English) or zh (Chinese); without it, the\n"
+    "             choice of the menu's 语言 / Language entry, else the system locale\n"
+    "             (English when its language is en, Chinese otherwise)\n"
     "  --help     this text\n"
     "  --version  the program's version\n"
     "\n"
@@ -49,7 +53,21 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Run on an embedded simulated bus."));
     parser.addOption(demo);
+    QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("The interface's language."),
+                            QStringLiteral("en|zh"));
+    parser.addOption(lang);
     parser.process(a);
+
+    QString langError;
+    const auto chosen = vlm::languageArgument(QCoreApplication::arguments(), &langError);
+    if (!langError.isEmpty()) {
+        std::fprintf(stderr, "vlmtool: %s\n", qPrintable(langError));
+        return 2;
+    }
+    // Before any window: a window keeps the texts it was built with.
+    const vlm::Language language = vlm::windowLanguage(chosen);
+    if (!vlm::applyLanguage(language))
+        std::fprintf(stderr, "vlmtool: the English translation could not be loaded\n");
 
     std::unique_ptr<vlm::sim::SimBus> bus;
     if (parser.isSet(demo)) {

@@ -17,7 +17,9 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q "libqt6serialport6" <<<"$depends" || fail "Depends lacks the Qt serial-port runtime: $depends"
 grep -q "fonts-wqy-microhei" <<<"$depends" || fail "Depends lacks the CJK font: $depends"
-dpkg-deb -f "$deb" Description | grep -q dialout || fail "description does not mention the dialout group"
+# Read whole first: grep -q leaving early would break dpkg-deb's pipe and, with pipefail, the check.
+description=$(dpkg-deb -f "$deb" Description)
+grep -q dialout <<<"$description" || fail "description does not mention the dialout group"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -29,4 +31,7 @@ for p in vlmtool vlmctl vlmsim; do
 done
 "$root/usr/bin/vlmctl" --help | grep -q "^usage: vlmctl" || fail "vlmctl --help"
 "$root/usr/bin/vlmtool" --help | grep -q "^usage: vlmtool" || fail "vlmtool --help"
+# The English translation travels inside the programs.
+en=$("$root/usr/bin/vlmctl" --lang en --port /dev/vlm-no-such-port kx310 read || true)
+[ "$en" = "port Port not found or in use" ] || fail "vlmctl --lang en said '$en'"
 echo "package check: $deb ($(du -k "$deb" | cut -f1) KiB) good; Depends: $depends"

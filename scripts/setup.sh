@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need; quiet and quick when present.
 set -euo pipefail
-pkgs=(cmake g++ qt6-base-dev qt6-serialport-dev fonts-wqy-microhei fonts-dejavu-core xvfb xauth dpkg-dev desktop-file-utils)
+# qt6-tools-dev and qt6-l10n-tools: the linguist tools that build the English translation.
+pkgs=(cmake g++ qt6-base-dev qt6-serialport-dev fonts-wqy-microhei fonts-dejavu-core xvfb xauth dpkg-dev desktop-file-utils
+      qt6-l10n-tools qt6-tools-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,9 @@
 // Takes the README's screenshots: the main window and panels at work on the demo bus.
 // Run under a wide display: xvfb-run -a -s "-screen 0 1920x1080x24" vlmshots OUTPUT_DIR
+// `vlmshots --lang en OUTPUT_DIR` takes the English ones: the main window and three rich
+// panels, as en-*.png.
 #include "app/busydlg.h"
+#include "app/language.h"
 #include "app/maindlg.h"
 #include "app/prompt.h"
 #include "app/testapp.h"
@@ -52,12 +55,27 @@ QDialog *openPanel(CMainDlg &main, int command)
     return opened;
 }
 
-bool save(QWidget *w, const QString &dir, const QString &name)
+// In English only these are taken, named en-NAME.
+const QStringList kEnglishShots{QStringLiteral("main.png"), QStringLiteral("kx360.png"), QStringLiteral("em45.png"),
+                                QStringLiteral("vr40.png")};
+bool g_english = false;
+
+bool saveShot(const QPixmap &shot, const QString &dir, const QString &name)
 {
-    const QString path = QDir(dir).filePath(name);
-    const bool ok = w->grab().save(path);
+    if (g_english && !kEnglishShots.contains(name))
+        return true;
+    const QString path = QDir(dir).filePath(g_english ? QStringLiteral("en-") + name : name);
+    const bool ok = shot.save(path);
     std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
+}
+
+bool save(QWidget *w, const QString &dir, const QString &name) { return saveShot(w->grab(), dir, name); }
+
+// Several windows together, as the screen shows them.
+bool saveArea(const QWidget *on, const QRect &area, const QString &dir, const QString &name)
+{
+    return saveShot(on->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()), dir, name);
 }
 
 // Messages would stop the run in a modal box: they are printed instead.
@@ -77,7 +95,22 @@ int main(int argc, char *argv[])
     // The panels remember their fields on closing: not in the user's own settings.
     QTemporaryDir settings;
     vlm::setSettingsFile(settings.filePath(QStringLiteral("vlmshots.ini")));
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+    QStringList args = QCoreApplication::arguments().mid(1);
+    QString langError;
+    const auto language = vlm::languageArgument(QCoreApplication::arguments(), &langError);
+    if (!langError.isEmpty()) {
+        std::fprintf(stderr, "vlmshots: %s\n", qPrintable(langError));
+        return 2;
+    }
+    for (int i = args.size() - 1; i >= 0; --i)
+        if (args[i] == QLatin1String("--lang"))
+            args.remove(i, qMin(2, int(args.size() - i)));
+        else if (args[i].startsWith(QLatin1String("--lang=")))
+            args.remove(i);
+    g_english = language == vlm::Language::English;
+    if (g_english && !vlm::applyLanguage(vlm::Language::English))
+        return 1;
+    const QString out = args.isEmpty() ? QStringLiteral("docs") : args.first();
     QDir().mkpath(out);
     auto bus = vlm::sim::startDemoBus();
     if (!bus)
@@ -271,7 +304,8 @@ int main(int argc, char *argv[])
             pause(600);
             control<QLineEdit>(px30, 1513)->setText(QStringLiteral("1"));
             control<QPushButton>(px30, 1514)->click();
-            for (int i = 0; i < 200 && control<QPushButton>(px30, 1514)->text() != QStringLiteral("读取"); ++i)
+            const QString readCaption = QCoreApplication::translate("vlm::CPx30Dlg", "读取");
+            for (int i = 0; i < 200 && control<QPushButton>(px30, 1514)->text() != readCaption; ++i)
                 pause(100);
             control<QLineEdit>(px30, 1517)->setText(QStringLiteral("30"));
             control<QPushButton>(px30, 1518)->click();
@@ -363,11 +397,7 @@ int main(int argc, char *argv[])
             pause(6000);
             auto *popup = vr40->findChild<CBusyDlg *>(QStringLiteral("207"));
             const QRect all = popup ? vr40->frameGeometry().united(popup->frameGeometry()) : vr40->frameGeometry();
-            const QPixmap shot = main.screen()->grabWindow(0, all.x(), all.y(), all.width(), all.height());
-            const QString path = QDir(out).filePath(QStringLiteral("vr40-transfer.png"));
-            const bool saved = shot.save(path);
-            std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
-            ok &= saved;
+            ok &= saveArea(&main, all, out, QStringLiteral("vr40-transfer.png"));
             if (popup)
                 popup->stopButton()->click();
             vr40->close();
@@ -455,11 +485,7 @@ int main(int argc, char *argv[])
             control<QPushButton>(mz, 1004)->click();
             pause(1500);
             const QRect all = main.frameGeometry().united(kx->frameGeometry()).united(mz->frameGeometry());
-            const QPixmap shot = main.screen()->grabWindow(0, all.x(), all.y(), all.width(), all.height());
-            const QString path = QDir(out).filePath(QStringLiteral("shared-line.png"));
-            const bool saved = shot.save(path);
-            std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
-            ok &= saved;
+            ok &= saveArea(&main, all, out, QStringLiteral("shared-line.png"));
             control<QPushButton>(kx, 1011)->click();
             kx->close();
             mz->close();

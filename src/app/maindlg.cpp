@@ -1,6 +1,8 @@
 #include "app/maindlg.h"
 
 #include "app/aboutdlg.h"
+#include "app/language.h"
+#include "app/prompt.h"
 #include "app/testapp.h"
 #include "app/panelentries.h"
 #include "panels/panelsettings.h"
@@ -8,6 +10,7 @@
 #include "panels/tools/trafficmonitor.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
@@ -124,6 +127,25 @@ void CMainDlg::buildMenu()
     };
     tool(tools, tr("通讯监视"), QStringLiteral("trafficMonitor"), [this] { return new vlm::CTrafficMonitorDlg(this); });
     tool(tools, tr("总线扫描"), QStringLiteral("busScan"), [this] { return new vlm::CBusScanDlg(this); });
+
+    // Read the same in both languages, so that a reader of either finds the way back.
+    tools->addSeparator();
+    QMenu *languages = tools->addMenu(QStringLiteral("语言 / Language"));
+    languages->setObjectName(QStringLiteral("languageMenu"));
+    auto *choice = new QActionGroup(languages);
+    for (const auto &[language, caption] : {std::pair{vlm::Language::Chinese, QStringLiteral("中文")},
+                                            std::pair{vlm::Language::English, QStringLiteral("English")}}) {
+        QAction *action = languages->addAction(caption);
+        action->setObjectName(QStringLiteral("lang_") + vlm::languageWord(language));
+        action->setCheckable(true);
+        action->setChecked(language == vlm::activeLanguage());
+        choice->addAction(action);
+        connect(action, &QAction::triggered, this, [this, language] {
+            vlm::saveLanguage(language);
+            // The windows are built in one language; switching them live would leave texts behind.
+            vlm::showMessage(this, tr("界面语言将在下次启动时生效。"));
+        });
+    }
 }
 
 QAction *CMainDlg::commandAction(int commandId) const

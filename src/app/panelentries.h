@@ -23,4 +23,7 @@ struct PanelEntry
 // window's code needs no panel's header.
 const QList<PanelEntry> &panelEntries();
 
+// A model's entry caption, "【KX310】" (its brackets follow the language).
+QString entryCaption(const QString &model);
+
 }  // namespace vlm

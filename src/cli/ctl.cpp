@@ -1,5 +1,7 @@
 #include "cli/ctl.h"
 
+#include "app/language.h"
+
 #include "devices/modeltable.h"
 #include "link/comport.h"
 #include "devices/busscan.h"
@@ -37,7 +39,13 @@ void catchInterrupts()
     std::signal(SIGTERM, onInterrupt);
 }
 
-QString tr(const char *s) { return QCoreApplication::translate("vlmctl", s); }
+struct Tr
+
+{
+
+    Q_DECLARE_TR_FUNCTIONS(vlmctl)
+
+};
 
 void line(FILE *stream, const QString &text)
 {
@@ -250,7 +258,7 @@ struct Command
     bool help = false;
     bool watch = false;
     bool version = false;
-    std::optional<QString> port, baud, addr, period, rates;
+    std::optional<QString> port, baud, addr, period, rates, lang;
     std::optional<QString> scanModels, from, to, margin;  // scan
     QStringList words;               // model, verb, arguments
     QMap<QString, QString> options;  // the verbs' own options; a flag holds an empty text
@@ -300,6 +308,10 @@ Command parse(const QStringList &args)
             c.watch = true;
         else if (a == QLatin1String("--version"))
             c.version = true;
+        else if (a == QLatin1String("--lang"))
+            value(c.lang, QStringLiteral("--lang needs en or zh"));
+        else if (a.startsWith(QLatin1String("--lang=")))
+            c.lang = a.mid(7);
         else if (a == QLatin1String("--port"))
             value(c.port, needs(a, portSpec));
         else if (a == QLatin1String("--baud"))
@@ -521,13 +533,13 @@ int runSearch(const Output &o, const Prepared &p, const VerbSpec &v)
     });
     switch (end) {
     case SearchEnd::Found:
-        return report(o, OpResult::good(QString::asprintf(tr("产品参数为：波特率%d地址%d").toUtf8().constData(),
+        return report(o, OpResult::good(QString::asprintf(Tr::tr("产品参数为：波特率%d地址%d").toUtf8().constData(),
                                                           last.baud, last.address),
                                         {{QStringLiteral("baud"), QString::number(last.baud)},
                                          {QStringLiteral("address"), QString::number(last.address)}}));
-    case SearchEnd::NotFound: return report(o, OpResult::failed(tr("未搜索到参数,请检查接线!!!")));
+    case SearchEnd::NotFound: return report(o, OpResult::failed(Tr::tr("未搜索到参数,请检查接线!!!")));
     case SearchEnd::PortError: return report(o, portFailure());
-    case SearchEnd::Stopped: return report(o, OpResult::failed(tr("已经停止搜索参数")));
+    case SearchEnd::Stopped: return report(o, OpResult::failed(Tr::tr("已经停止搜索参数")));
     }
     return ExchangeFailed;
 }
@@ -778,6 +790,9 @@ QString generalHelp()
         "  --watch        repeat a read, one result per tick, until SIGINT or SIGTERM\n"
         "  --period MS    time between ticks of --watch (default: the model panel's)\n"
         "  --rates LIST   search: the rates to try, comma separated (default: all the model offers)\n"
+        "  --lang L       messages in en (English) or zh (Chinese); default: the locale's\n"
+        "                 language, English for en, Chinese for any other (C included);\n"
+        "                 the JSON keys and the values read stay as they are\n"
         "  --help         this text; MODEL --help shows the model's verbs and defaults\n"
         "\n"
         "  ports          the serial ports of this machine\n"
@@ -818,6 +833,9 @@ int help(const Command &c)
 
 int run(const QStringList &args)
 {
+    // Before the first text is read: tables keep the texts they were built with.
+    QString langError;
+    applyLanguage(languageArgument(args, &langError).value_or(systemLanguage()));
     const Command c = parse(args);
     if (c.help)
         return help(c);
@@ -828,6 +846,8 @@ int run(const QStringList &args)
     const Output o{c.json, c.trace};
     if (!c.error.isEmpty())
         return refuse(o, c.error);
+    if (!langError.isEmpty())
+        return refuse(o, langError);
     if (c.trace)
         QLoggingCategory::setFilterRules(QStringLiteral("vlm.traffic.debug=true"));
 

@@ -6,7 +6,10 @@
 namespace vlm::em20 {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Em20", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Em20)
+};
 
 constexpr int OneShotMs = 1000;
 constexpr int PollMs = 500;
@@ -18,21 +21,23 @@ const QList<int> &rates()
     return r;
 }
 
-const meter::MeasureTable &measures()
+// Unqualified: lupdate takes a qualified return type for the function's class.
+using meter::MeasureTable;
+const MeasureTable &measures()
 {
     using meter::word;
     static const meter::MeasureTable t{
-        word(QStringLiteral("voltage"), tr("电压："), QStringLiteral("V"), 3, 0.1, "%0.1f"),
-        word(QStringLiteral("current"), tr("电流："), QStringLiteral("A"), 5, 0.01, "%0.2f"),
-        word(QStringLiteral("frequency"), tr("频率："), QStringLiteral("HZ"), 7, 0.1, "%0.1f"),
-        word(QStringLiteral("power_factor"), tr("功率因数："), QString(), 9, 0.001, "%0.3f"),
-        word(QStringLiteral("active_power"), tr("有功功率："), QStringLiteral("W"), 11),
-        word(QStringLiteral("reactive_power"), tr("无功功率："), QStringLiteral("var"), 13),
-        word(QStringLiteral("fundamental_active_power"), tr("基波有功功率："), QStringLiteral("W"), 15),
-        word(QStringLiteral("fundamental_reactive_power"), tr("基波无功功率："), QStringLiteral("var"), 17),
-        word(QStringLiteral("harmonic_power"), tr("谐波功率："), QStringLiteral("W"), 19),
-        word(QStringLiteral("active_energy"), tr("有功电能："), QStringLiteral("Kwh"), 21),
-        word(QStringLiteral("reactive_energy"), tr("无功电能："), QStringLiteral("Kvarh"), 23),
+        word(QStringLiteral("voltage"), Tr::tr("电压："), QStringLiteral("V"), 3, 0.1, "%0.1f"),
+        word(QStringLiteral("current"), Tr::tr("电流："), QStringLiteral("A"), 5, 0.01, "%0.2f"),
+        word(QStringLiteral("frequency"), Tr::tr("频率："), QStringLiteral("HZ"), 7, 0.1, "%0.1f"),
+        word(QStringLiteral("power_factor"), Tr::tr("功率因数："), QString(), 9, 0.001, "%0.3f"),
+        word(QStringLiteral("active_power"), Tr::tr("有功功率："), QStringLiteral("W"), 11),
+        word(QStringLiteral("reactive_power"), Tr::tr("无功功率："), QStringLiteral("var"), 13),
+        word(QStringLiteral("fundamental_active_power"), Tr::tr("基波有功功率："), QStringLiteral("W"), 15),
+        word(QStringLiteral("fundamental_reactive_power"), Tr::tr("基波无功功率："), QStringLiteral("var"), 17),
+        word(QStringLiteral("harmonic_power"), Tr::tr("谐波功率："), QStringLiteral("W"), 19),
+        word(QStringLiteral("active_energy"), Tr::tr("有功电能："), QStringLiteral("Kwh"), 21),
+        word(QStringLiteral("reactive_energy"), Tr::tr("无功电能："), QStringLiteral("Kvarh"), 23),
     };
     return t;
 }
@@ -58,12 +63,12 @@ OpResult setCt(ComPort &port, long long address, long long ct) { return meter::s
 
 OpResult clearEnergy(ComPort &port, long long address)
 {
-    return meter::write(port, address, ClearEnergy, 0, tr("清零成功!!!"), OneShotMs);
+    return meter::write(port, address, ClearEnergy, 0, Tr::tr("清零成功!!!"), OneShotMs);
 }
 
 OpResult clearCycles(ComPort &port, long long address)
 {
-    return meter::write(port, address, ClearCycles, 0, tr("清零成功!!!"), OneShotMs);
+    return meter::write(port, address, ClearCycles, 0, Tr::tr("清零成功!!!"), OneShotMs);
 }
 
 OpResult readSettings(ComPort &port, long long address)
@@ -86,12 +91,12 @@ OpResult readVersion(ComPort &port, long long address)
 
 OpResult lock(ComPort &port, long long address)
 {
-    return meter::lock(port, address, Lock, true, tr("上锁成功!"), tr("校验错误!"));
+    return meter::lock(port, address, Lock, true, Tr::tr("上锁成功!"), Tr::tr("校验错误!"));
 }
 
 OpResult unlock(ComPort &port, long long address)
 {
-    return meter::lock(port, address, Lock, false, tr("解锁成功!"), tr("校验错误!"));
+    return meter::lock(port, address, Lock, false, Tr::tr("解锁成功!"), Tr::tr("校验错误!"));
 }
 
 OpResult calibrate(ComPort &port, long long address)
@@ -114,7 +119,7 @@ ModelEntry makeModel()
                setBaudVerb(setBaud),
                setCtVerb(setCt)};
     m.verbs += clearVerbs(clearEnergy, clearCycles) + factoryVerbs(lock, unlock, calibrate);
-    m.verbs.append(searchVerb(probe, tr("正在搜索波特率%d地址%d")));
+    m.verbs.append(searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d")));
     return m;
 }
 }  // namespace

@@ -6,16 +6,21 @@
 namespace vlm::em45 {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Em45", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Em45)
+};
 
 constexpr int OneShotMs = 1000;
 constexpr int ClearMs = 5000;
 }  // namespace
 
-const meter::MeasureTable &measures()
+// Unqualified: lupdate takes a qualified return type for the function's class.
+using meter::MeasureTable;
+const MeasureTable &measures()
 {
     static const meter::MeasureTable t = meter::threePhaseMeter(
-        meter::word(QStringLiteral("harmonic_power"), tr("总谐波功率："), QStringLiteral("W"), 31));
+        meter::word(QStringLiteral("harmonic_power"), Tr::tr("总谐波功率："), QStringLiteral("W"), 31));
     return t;
 }
 
@@ -42,17 +47,17 @@ OpResult setCt(ComPort &port, long long address, long long ct) { return meter::s
 
 OpResult setPassword(ComPort &port, long long address, long long password)
 {
-    return meter::setPassword(port, address, Password, password, tr("密码为0~65535的整数!!!"));
+    return meter::setPassword(port, address, Password, password, Tr::tr("密码为0~65535的整数!!!"));
 }
 
 OpResult clearEnergy(ComPort &port, long long address, Model model)
 {
-    return meter::write(port, address, clearEnergyRegister(model), 0, tr("清零成功!!!"), ClearMs);
+    return meter::write(port, address, clearEnergyRegister(model), 0, Tr::tr("清零成功!!!"), ClearMs);
 }
 
 OpResult clearCycles(ComPort &port, long long address)
 {
-    return meter::write(port, address, ClearCycles, 0, tr("清零成功!!!"), ClearMs);
+    return meter::write(port, address, ClearCycles, 0, Tr::tr("清零成功!!!"), ClearMs);
 }
 
 OpResult readSettings(ComPort &port, long long address)
@@ -69,18 +74,18 @@ OpResult readVersion(ComPort &port, long long address)
 {
     const meter::WordsRead r = meter::readWords(port, address, 0x03, Version, 1, 500);
     if (!r.good())
-        return OpResult::failed(tr("检验错!"));
+        return OpResult::failed(Tr::tr("检验错!"));
     return OpResult::good({}, {{QStringLiteral("version"), meter::versionText(r.byte(3), r.byte(4))}});
 }
 
 OpResult lock(ComPort &port, long long address)
 {
-    return meter::lock(port, address, Lock, true, tr("上锁成功!"), tr("上锁失败!"));
+    return meter::lock(port, address, Lock, true, Tr::tr("上锁成功!"), Tr::tr("上锁失败!"));
 }
 
 OpResult unlock(ComPort &port, long long address)
 {
-    return meter::lock(port, address, Lock, false, tr("解锁成功!"), tr("解锁失败!"));
+    return meter::lock(port, address, Lock, false, Tr::tr("解锁成功!"), Tr::tr("解锁失败!"));
 }
 
 OpResult calibrate(ComPort &port, long long address)
@@ -110,7 +115,7 @@ ModelEntry makeModel(Model model)
         m.verbs.append(setPasswordVerb(setPassword));
     m.verbs += clearVerbs(b ? clearEnergyEm45B : clearEnergyEm45, clearCycles) +
                factoryVerbs(lock, unlock, calibrate);
-    m.verbs.append(searchVerb(probe, tr("正在搜索波特率%d地址%d")));
+    m.verbs.append(searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d")));
     return m;
 }
 }  // namespace

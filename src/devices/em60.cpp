@@ -6,26 +6,34 @@
 namespace vlm::em60 {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Em60", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Em60)
+};
 
 constexpr int OneShotMs = 1000;
 constexpr int PollMs = 500;
-const char *const kOrdinals[] = {"一", "二", "三", "四", "五", "六", "七", "八"};
+const char *const kOrdinals[] = {QT_TRANSLATE_NOOP("Em60", "一"), QT_TRANSLATE_NOOP("Em60", "二"),
+                                 QT_TRANSLATE_NOOP("Em60", "三"), QT_TRANSLATE_NOOP("Em60", "四"),
+                                 QT_TRANSLATE_NOOP("Em60", "五"), QT_TRANSLATE_NOOP("Em60", "六"),
+                                 QT_TRANSLATE_NOOP("Em60", "七"), QT_TRANSLATE_NOOP("Em60", "八")};
 }  // namespace
 
-const meter::MeasureTable &measures()
+// Unqualified: lupdate takes a qualified return type for the function's class.
+using meter::MeasureTable;
+const MeasureTable &measures()
 {
     using meter::word;
     static const meter::MeasureTable t = [] {
         meter::MeasureTable out;
         for (int i = 0; i < 8; ++i)
             out.append(word(QStringLiteral("current%1").arg(i + 1),
-                            tr("第%1路电流值：").arg(QString::fromUtf8(kOrdinals[i])), QString(), 3 + 2 * i, 0.01,
+                            Tr::tr("第%1路电流值：").arg(Tr::tr(kOrdinals[i])), QString(), 3 + 2 * i, 0.01,
                             "%0.2f"));
-        out.append(word(QStringLiteral("voltage"), tr("输入电压值："), QString(), 19, 0.01, "%0.2f"));
+        out.append(word(QStringLiteral("voltage"), Tr::tr("输入电压值："), QString(), 19, 0.01, "%0.2f"));
         for (int i = 0; i < 8; ++i)
             out.append(word(QStringLiteral("energy%1").arg(i + 1),
-                            tr("第%1路电度值：").arg(QString::fromUtf8(kOrdinals[i])), QString(), 21 + 2 * i, 0.1,
+                            Tr::tr("第%1路电度值：").arg(Tr::tr(kOrdinals[i])), QString(), 21 + 2 * i, 0.1,
                             "%0.1f"));
         return out;
     }();
@@ -51,7 +59,7 @@ OpResult setBaud(ComPort &port, long long address, int baud) { return meter::set
 
 OpResult setPassword(ComPort &port, long long address, long long password)
 {
-    return meter::setPassword(port, address, Password, password, tr("密码范围是0~65535,请重新输入!!!"));
+    return meter::setPassword(port, address, Password, password, Tr::tr("密码范围是0~65535,请重新输入!!!"));
 }
 
 OpResult readCycles(ComPort &port, long long address)
@@ -67,12 +75,12 @@ OpResult readCycles(ComPort &port, long long address)
 
 OpResult clearCycles(ComPort &port, long long address)
 {
-    return meter::write(port, address, Cycles, 0, tr("清零八路电度循环值成功!!!"), OneShotMs);
+    return meter::write(port, address, Cycles, 0, Tr::tr("清零八路电度循环值成功!!!"), OneShotMs);
 }
 
 OpResult resetEnergy(ComPort &port, long long address)
 {
-    return meter::write(port, address, ResetEnergy, 0, tr("清零电度成功!!!"), OneShotMs);
+    return meter::write(port, address, ResetEnergy, 0, Tr::tr("清零电度成功!!!"), OneShotMs);
 }
 
 // ---- the command line ----
@@ -92,7 +100,7 @@ ModelEntry makeModel()
                setPasswordVerb(setPassword),
                plainVerb("clear-cycles", "Clears the eight energy cycle values.", clearCycles),
                plainVerb("reset-energy", "Resets the eight energy counts.", resetEnergy),
-               searchVerb(probe, tr("正在搜索波特率%d地址%d"))};
+               searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"))};
     return m;
 }
 }  // namespace

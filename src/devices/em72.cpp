@@ -6,16 +6,22 @@
 namespace vlm::em72 {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Em72", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Em72)
+};
 
 constexpr int OneShotMs = 1000;
 constexpr int ClearMs = 5000;
 }  // namespace
 
-const meter::MeasureTable &measures()
+// Unqualified: lupdate takes a qualified return type for the function's class.
+using meter::MeasureTable;
+const MeasureTable &measures()
 {
-    static const meter::MeasureTable t = meter::threePhaseMeter(meter::word(
-        QStringLiteral("temperature"), tr("温度："), QStringLiteral("℃"), 43, 0.01, "%0.2f", meter::Sign::SignMagnitude));
+    static const meter::MeasureTable t =
+        meter::threePhaseMeter(meter::word(QStringLiteral("temperature"), Tr::tr("温度："), QStringLiteral("℃"), 43, 0.01,
+                                           "%0.2f", meter::Sign::SignMagnitude));
     return t;
 }
 
@@ -51,22 +57,22 @@ OpResult readSettings(ComPort &port, long long address)
 
 OpResult clearCycles(ComPort &port, long long address)
 {
-    return meter::write(port, address, ClearCycles, 0, tr("清零电度循环值成功!!!"), ClearMs);
+    return meter::write(port, address, ClearCycles, 0, Tr::tr("清零电度循环值成功!!!"), ClearMs);
 }
 
 OpResult clearEnergy(ComPort &port, long long address)
 {
-    return meter::write(port, address, ClearEnergy, 0, tr("清零电度成功!!!"), ClearMs);
+    return meter::write(port, address, ClearEnergy, 0, Tr::tr("清零电度成功!!!"), ClearMs);
 }
 
 OpResult lock(ComPort &port, long long address)
 {
-    return meter::lock(port, address, Lock, true, tr("上锁成功!"), tr("上锁失败!"));
+    return meter::lock(port, address, Lock, true, Tr::tr("上锁成功!"), Tr::tr("上锁失败!"));
 }
 
 OpResult unlock(ComPort &port, long long address)
 {
-    return meter::lock(port, address, Lock, false, tr("解锁成功!"), tr("解锁失败!"));
+    return meter::lock(port, address, Lock, false, Tr::tr("解锁成功!"), Tr::tr("解锁失败!"));
 }
 
 OpResult calibrate(ComPort &port, long long address)
@@ -88,7 +94,7 @@ ModelEntry makeModel()
                setBaudVerb(setBaud),
                setCtVerb(setCt)};
     m.verbs += clearVerbs(clearEnergy, clearCycles) + factoryVerbs(lock, unlock, calibrate);
-    m.verbs.append(searchVerb(probe, tr("正在搜索波特率%d地址%d")));
+    m.verbs.append(searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d")));
     return m;
 }
 }  // namespace

@@ -11,7 +11,10 @@
 namespace vlm::fd300 {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Fd300", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Fd300)
+};
 
 // What an operation tells the user when its reply was missing or short, and when it was
 // spoiled (wrong check, extra bytes, another device's or another request's answer).
@@ -31,7 +34,7 @@ constexpr FailureTexts kSetResistivityTexts{QT_TRANSLATE_NOOP("Fd300", "读数�
 
 OpResult failure(const Reply &r, const FailureTexts &t)
 {
-    return OpResult::failed(tr(r.shortReply() ? t.shortReply : t.badReply));
+    return OpResult::failed(Tr::tr(r.shortReply() ? t.shortReply : t.badReply));
 }
 
 Reply readWords(ComPort &port, const QByteArray &request, int words, int timeoutMs = kReplyMs)
@@ -130,13 +133,13 @@ int logBlockWaitMs(int entries, int baud)
 
 QString addressRefusal(long long address)
 {
-    return address < 0 || address > 255 ? tr("地址范围是0~255,请重新输入!!!") : QString();
+    return address < 0 || address > 255 ? Tr::tr("地址范围是0~255,请重新输入!!!") : QString();
 }
 
 QString resistivityRefusal(long long value)
 {
     // The register takes one byte: 300 would be set as 44.
-    return value < 0 || value > 255 ? tr("电阻率范围是0~255,请重新输入!!!") : QString();
+    return value < 0 || value > 255 ? Tr::tr("电阻率范围是0~255,请重新输入!!!") : QString();
 }
 
 QString clockRefusal(const ClockFields &c)
@@ -155,7 +158,7 @@ QString clockRefusal(const ClockFields &c)
                           {c.second, 0, 59, QT_TRANSLATE_NOOP("Fd300", "输入秒错误，请重新输入!!!")}};
     for (const Rule &r : rules)
         if (r.value < r.min || r.value > r.max)
-            return tr(r.refusal);
+            return Tr::tr(r.refusal);
     return {};
 }
 
@@ -186,11 +189,11 @@ Values decodeLogEntry(int number, const QByteArray &bytes, int at)
     for (const auto &[state, name] : {std::pair{b(6), QStringLiteral("B")}, std::pair{b(7), QStringLiteral("A")}}) {
         if (state == Leak) {
             row[2].second = name;
-            row[3].second = tr("漏水");
+            row[3].second = Tr::tr("漏水");
             row[4].second = position;
         } else if (state == LineBreak) {
             row[2].second = name;
-            row[3].second = tr("断线");
+            row[3].second = Tr::tr("断线");
             row[4].second = QString();
         }
     }
@@ -204,8 +207,8 @@ OpResult setAddress(ComPort &port, long long address, long long newAddress)
     for (long long a : {address, newAddress})
         if (const QString why = addressRefusal(a); !why.isEmpty())
             return OpResult::refused(why);
-    return judgedWrite(port, setAddressRequest(address, int(newAddress)), kSettingTexts, tr("设置地址成功!!!"),
-                       tr("设置地址失败!!!"));
+    return judgedWrite(port, setAddressRequest(address, int(newAddress)), kSettingTexts, Tr::tr("设置地址成功!!!"),
+                       Tr::tr("设置地址失败!!!"));
 }
 
 OpResult setBaud(ComPort &port, long long address, int baud)
@@ -213,9 +216,9 @@ OpResult setBaud(ComPort &port, long long address, int baud)
     if (const QString why = addressRefusal(address); !why.isEmpty())
         return OpResult::refused(why);
     if (!rates().contains(baud))
-        return OpResult::refused(tr("波特率只能是2400、4800、9600、19200或38400"));
+        return OpResult::refused(Tr::tr("波特率只能是2400、4800、9600、19200或38400"));
     return judgedWrite(port, setBaudRequest(address, baud), kSettingTexts,
-                       tr("设置波特率成功，重新上电生效!!!"), tr("设置波特率失败!!!"));
+                       Tr::tr("设置波特率成功，重新上电生效!!!"), Tr::tr("设置波特率失败!!!"));
 }
 
 OpResult readResistivity(ComPort &port, long long address, Channel ch)
@@ -233,8 +236,8 @@ OpResult setResistivity(ComPort &port, long long address, Channel ch, long long 
             return OpResult::refused(why);
     const bool a = ch == Channel::A;
     return judgedWrite(port, setResistivityRequest(address, ch, int(value)), kSetResistivityTexts,
-                       a ? tr("设置A感应线电阻率成功!!!") : tr("设置B感应线电阻率成功!!!"),
-                       a ? tr("设置A感应线电阻率失败!!!") : tr("设置B感应线电阻率失败!!!"));
+                       a ? Tr::tr("设置A感应线电阻率成功!!!") : Tr::tr("设置B感应线电阻率成功!!!"),
+                       a ? Tr::tr("设置A感应线电阻率失败!!!") : Tr::tr("设置B感应线电阻率失败!!!"));
 }
 
 OpResult readClock(ComPort &port, long long address)
@@ -257,7 +260,7 @@ OpResult setClock(ComPort &port, long long address, const ClockFields &c)
     for (const QString &why : {addressRefusal(address), clockRefusal(c)})
         if (!why.isEmpty())
             return OpResult::refused(why);
-    return judgedWrite(port, setClockRequest(address, c), kReadTexts, tr("设置时间成功!!!"), tr("设置时间失败!!!"));
+    return judgedWrite(port, setClockRequest(address, c), kReadTexts, Tr::tr("设置时间成功!!!"), Tr::tr("设置时间失败!!!"));
 }
 
 OpResult readStatus(ComPort &port, long long address)
@@ -292,13 +295,13 @@ OpResult zeroCalibrate(ComPort &port, long long address, Channel ch)
     const Reply r = exchange(port, {request, 7, kZeroCalMs, Check::Crc16, modbusReadReply(request, 1)});
     switch (r.outcome) {
     case Outcome::Good: break;
-    case Outcome::ShortWait: return OpResult::failed(tr("读取数据失败!"));
-    case Outcome::ShortRead: return OpResult::failed(tr("无数据返回!"));
-    default: return OpResult::failed(tr("通信校验错误!"));
+    case Outcome::ShortWait: return OpResult::failed(Tr::tr("读取数据失败!"));
+    case Outcome::ShortRead: return OpResult::failed(Tr::tr("无数据返回!"));
+    default: return OpResult::failed(Tr::tr("通信校验错误!"));
     }
     if (r.bytes[3] == 0 && r.bytes[4] == 1)
-        return OpResult::good(tr("校准成功!"));
-    return OpResult::failed(tr("校准失败!"));
+        return OpResult::good(Tr::tr("校准成功!"));
+    return OpResult::failed(Tr::tr("校准失败!"));
 }
 
 OpResult readLogCount(ComPort &port, long long address)
@@ -313,7 +316,7 @@ OpResult clearLog(ComPort &port, long long address)
 {
     if (const QString why = addressRefusal(address); !why.isEmpty())
         return OpResult::refused(why);
-    return judgedWrite(port, clearLogRequest(address), kReadTexts, tr("清除日志成功!!!"), tr("清除日志失败!!!"));
+    return judgedWrite(port, clearLogRequest(address), kReadTexts, Tr::tr("清除日志成功!!!"), Tr::tr("清除日志失败!!!"));
 }
 
 QList<int> logBlocks(int count)
@@ -427,7 +430,7 @@ ModelEntry makeModel()
                zero,
                setAddressVerb(setAddress),
                setBaudVerb(setBaud),
-               searchVerb(probe, tr("正在搜索波特率%d地址%d"))};
+               searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"))};
     return m;
 }
 }  // namespace

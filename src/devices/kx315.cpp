@@ -10,7 +10,10 @@
 namespace vlm::kx315 {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Kx315", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Kx315)
+};
 
 constexpr int AddressRegister = 0x8000, BaudRegister = 0x8001, ClockRegister = 0x9000;
 
@@ -19,17 +22,17 @@ QString failureText(const Reply &r)
 {
     switch (r.outcome) {
     case Outcome::ShortWait:
-    case Outcome::Surplus: return tr("读数据失败！");
-    case Outcome::ShortRead: return tr("读取数据失败");
-    default: return tr("校验错误");
+    case Outcome::Surplus: return Tr::tr("读数据失败！");
+    case Outcome::ShortRead: return Tr::tr("读取数据失败");
+    default: return Tr::tr("校验错误");
     }
 }
 
 // The texts of the count and the clock setting, which read a fixed count of bytes.
 QString countedFailureText(const Reply &r)
 {
-    return r.outcome == Outcome::WrongCheck || r.outcome == Outcome::WrongReply ? tr("校验错误!")
-                                                                                : tr("接收到的数据个数错误!");
+    return r.outcome == Outcome::WrongCheck || r.outcome == Outcome::WrongReply ? Tr::tr("校验错误!")
+                                                                                : Tr::tr("接收到的数据个数错误!");
 }
 
 // A register write is answered by its echo: address, function, register and value.
@@ -136,7 +139,7 @@ Values decodeRecord(Log log, int index, const QByteArray &reply)
 
 QString addressRefusal(long long address)
 {
-    return address < 0 || address > 255 ? tr("地址范围请输入0-255") : QString();
+    return address < 0 || address > 255 ? Tr::tr("地址范围请输入0-255") : QString();
 }
 
 OpResult read(ComPort &port, long long address, int timeoutMs)
@@ -154,11 +157,11 @@ OpResult setAddress(ComPort &port, long long address, long long newAddress)
     if (const QString why = addressRefusal(address); !why.isEmpty())
         return OpResult::refused(why);
     if (newAddress < 0 || newAddress > 255)
-        return OpResult::refused(tr("地址范围为0~255,请正确输入!!!"));
+        return OpResult::refused(Tr::tr("地址范围为0~255,请正确输入!!!"));
     const Reply r = write(port, setAddressRequest(address, int(newAddress)));
     if (r.shortReply() || r.outcome == Outcome::Surplus)
         return OpResult::failed(failureText(r));
-    return r.good() ? OpResult::good(tr("地址设置成功")) : OpResult::failed(tr("设置地址失败"));
+    return r.good() ? OpResult::good(Tr::tr("地址设置成功")) : OpResult::failed(Tr::tr("设置地址失败"));
 }
 
 OpResult setBaud(ComPort &port, long long address, int rateIndex)
@@ -166,7 +169,7 @@ OpResult setBaud(ComPort &port, long long address, int rateIndex)
     if (const QString why = addressRefusal(address); !why.isEmpty())
         return OpResult::refused(why);
     const Reply r = write(port, setBaudRequest(address, rateIndex));
-    return r.good() ? OpResult::good(tr("波特率设置成功")) : OpResult::failed(failureText(r));
+    return r.good() ? OpResult::good(Tr::tr("波特率设置成功")) : OpResult::failed(failureText(r));
 }
 
 OpResult readClock(ComPort &port, long long address)
@@ -188,8 +191,8 @@ OpResult syncTime(ComPort &port, long long address, const QDateTime &local)
     if (!r.good())
         return OpResult::failed(countedFailureText(r));
     if (r.bytes[3] != 0 || r.bytes[4] != 0)
-        return OpResult::failed(tr("同步失败!"));
-    return OpResult::good(tr("同步时间成功"),
+        return OpResult::failed(Tr::tr("同步失败!"));
+    return OpResult::good(Tr::tr("同步时间成功"),
                           {{QStringLiteral("time"), local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
 }
 
@@ -200,7 +203,7 @@ OpResult clearLog(ComPort &port, long long address, Log log)
     const Reply r = write(port, clearRequest(address, log));
     if (!r.good())
         return OpResult::failed(failureText(r));
-    return OpResult::good(log == Log::Records ? tr("成功清除记录") : tr("成功清除平均值记录"));
+    return OpResult::good(log == Log::Records ? Tr::tr("成功清除记录") : Tr::tr("成功清除平均值记录"));
 }
 
 OpResult readLogCount(ComPort &port, long long address, Log log)

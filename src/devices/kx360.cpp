@@ -8,9 +8,12 @@
 namespace vlm::kx360 {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Kx360", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Kx360)
+};
 
-QString failureText(const Reply &r) { return r.shortReply() ? tr("读数据失败！") : tr("检验错!"); }
+QString failureText(const Reply &r) { return r.shortReply() ? Tr::tr("读数据失败！") : Tr::tr("检验错!"); }
 
 // One exchange; the reply must come from the address asked, for the command asked, and,
 // for reads, carry the byte count the command gives.
@@ -60,12 +63,12 @@ QByteArray probeRequest(int address) { return request(address, Probe, 1); }
 QString stateText(int state)
 {
     switch (state) {
-    case 0: return tr("正常");
-    case 1: return tr("温升速率超限");
-    case 2: return tr("温度超上限");
-    case 3: return tr("火灾");
+    case 0: return Tr::tr("正常");
+    case 1: return Tr::tr("温升速率超限");
+    case 2: return Tr::tr("温度超上限");
+    case 3: return Tr::tr("火灾");
     }
-    return tr("未知状态");
+    return Tr::tr("未知状态");
 }
 
 int stateIcon(int state)
@@ -105,7 +108,7 @@ QString tempOffsetRefusal(const QString &typed)
 {
     if (withinScaled(exactDecimal(typed, 2), -120, 120))
         return {};
-    return tr("温度偏移量范围是-1.2~1.2之间，请重新输入!!!");
+    return Tr::tr("温度偏移量范围是-1.2~1.2之间，请重新输入!!!");
 }
 
 quint8 tempOffsetByte(const QString &typed)
@@ -124,7 +127,7 @@ QString tempOffsetText(quint8 b)
 
 QString humOffsetRefusal(long long value)
 {
-    return value < -12 || value > 12 ? tr("湿度偏移量范围是-12~12之间，请重新输入!!!") : QString();
+    return value < -12 || value > 12 ? Tr::tr("湿度偏移量范围是-12~12之间，请重新输入!!!") : QString();
 }
 
 quint8 humOffsetByte(long long value) { return quint8(value >= 0 ? value * 10 : 128 + (-value) * 10); }
@@ -140,15 +143,15 @@ QString alarmRefusal(const AlarmInput &in)
 {
     if (in.tempUpper < 0 || in.tempUpper > 120 || in.tempLower < 0 || in.tempLower > 120
         || in.tempLower >= in.tempUpper)
-        return tr("温度上下限范围是0~120，温度上限必须大于温度下限，请重新输入!!!");
-    const QString humidity = tr("湿度上下限范围是0~120，湿度上限必须大于温度下限，请重新输入!!!");
+        return Tr::tr("温度上下限范围是0~120，温度上限必须大于温度下限，请重新输入!!!");
+    const QString humidity = Tr::tr("湿度上下限范围是0~120，湿度上限必须大于温度下限，请重新输入!!!");
     if (in.humUpper < 0 || in.humUpper > 100)
         return humidity;
     if (in.humLower < 0 || in.humLower > 100 || in.humLower >= in.humUpper)
         return humidity;
     const long long rate = exactDecimal(in.rate, 1).scaled;
     if (rate < 0 || rate > 20)
-        return tr("温升速率上下限的范围是0~20，请重新输入!!!");
+        return Tr::tr("温升速率上下限的范围是0~20，请重新输入!!!");
     return {};
 }
 
@@ -183,13 +186,13 @@ OpResult setAddress(ComPort &port, long long address, long long newAddress)
 {
     // The new address goes out as one byte: a typed 300 would reach the device as 44.
     if (!validAddress(address) || !validAddress(newAddress))
-        return OpResult::refused(tr("地址范围为0~255，请重新输入!!!"));
-    return writeByte(port, address, SetAddress, quint8(newAddress), tr("设置地址成功！"), tr("设置地址失败！"));
+        return OpResult::refused(Tr::tr("地址范围为0~255，请重新输入!!!"));
+    return writeByte(port, address, SetAddress, quint8(newAddress), Tr::tr("设置地址成功！"), Tr::tr("设置地址失败！"));
 }
 
 OpResult setBaud(ComPort &port, long long address, int rateIndex)
 {
-    return writeByte(port, address, SetBaud, quint8(rateIndex), tr("设置波特率成功!!!"), tr("设置波特率失败!!!"));
+    return writeByte(port, address, SetBaud, quint8(rateIndex), Tr::tr("设置波特率成功!!!"), Tr::tr("设置波特率失败!!!"));
 }
 
 OpResult readTempOffset(ComPort &port, long long address)
@@ -206,8 +209,8 @@ OpResult writeTempOffset(ComPort &port, long long address, const QString &typed)
     const QString why = tempOffsetRefusal(typed);
     if (!why.isEmpty())
         return OpResult::refused(why);
-    return writeByte(port, address, WriteTempOffset, tempOffsetByte(typed), tr("设置温度偏移量成功！"),
-                     tr("设置温度偏移量失败！"));
+    return writeByte(port, address, WriteTempOffset, tempOffsetByte(typed), Tr::tr("设置温度偏移量成功！"),
+                     Tr::tr("设置温度偏移量失败！"));
 }
 
 OpResult readHumOffset(ComPort &port, long long address)
@@ -224,8 +227,8 @@ OpResult writeHumOffset(ComPort &port, long long address, long long value)
     const QString why = humOffsetRefusal(value);
     if (!why.isEmpty())
         return OpResult::refused(why);
-    return writeByte(port, address, WriteHumOffset, humOffsetByte(value), tr("设置湿度偏移量成功！"),
-                     tr("设置湿度偏移量失败！"));
+    return writeByte(port, address, WriteHumOffset, humOffsetByte(value), Tr::tr("设置湿度偏移量成功！"),
+                     Tr::tr("设置湿度偏移量失败！"));
 }
 
 OpResult readAlarm(ComPort &port, long long address)
@@ -245,8 +248,8 @@ OpResult writeAlarm(ComPort &port, long long address, const AlarmInput &in)
     const Reply r = send(port, frame, 10);
     if (!r.good())
         return OpResult::failed(failureText(r));
-    return r.bytes.mid(3, 5) == frame.mid(3, 5) ? OpResult::good(tr("设置告警参数成功！"))
-                                                : OpResult::failed(tr("设置告警参数失败！"));
+    return r.bytes.mid(3, 5) == frame.mid(3, 5) ? OpResult::good(Tr::tr("设置告警参数成功！"))
+                                                : OpResult::failed(Tr::tr("设置告警参数失败！"));
 }
 
 // ---- the command line ----
@@ -293,7 +296,7 @@ ModelEntry makeModel()
     const VerbSpec setRate =
         setBaudVerb([](ComPort &p, long long address, int baud) { return setBaud(p, address, int(rates().indexOf(baud))); });
 
-    const VerbSpec search = searchVerb(probe, tr("正在搜索波特率%d地址%d"));
+    const VerbSpec search = searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"));
 
     m.verbs = {readVerb,
                makeVerb(QStringLiteral("read-temp-offset"), QStringLiteral("Reads the temperature offset."),

@@ -9,7 +9,10 @@
 namespace vlm::meter {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Meter", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Meter)
+};
 bool integral(const char *format) { return QByteArray(format).endsWith('d'); }
 }  // namespace
 
@@ -44,11 +47,11 @@ MeasureTable threePhases()
         // A word sits between current and power factor: the frequency in phase A, a word
         // of the model's own (or none) in B and C.
         const int pf = first + 6;
-        out += {word(k + "_voltage", c + tr("相有效电压："), v, first, 0.1, "%0.1f"),
-                word(k + "_current", c + tr("相有效电流："), a, first + 2, 0.01, "%0.2f"),
-                word(k + "_power_factor", c + tr("相功率因数："), QString(), pf, 0.001, "%0.3f"),
-                word(k + "_active_power", c + tr("相有功功率："), w, pf + 2),
-                word(k + "_reactive_power", c + tr("相无功功率："), w, pf + 4)};
+        out += {word(k + "_voltage", c + Tr::tr("相有效电压："), v, first, 0.1, "%0.1f"),
+                word(k + "_current", c + Tr::tr("相有效电流："), a, first + 2, 0.01, "%0.2f"),
+                word(k + "_power_factor", c + Tr::tr("相功率因数："), QString(), pf, 0.001, "%0.3f"),
+                word(k + "_active_power", c + Tr::tr("相有功功率："), w, pf + 2),
+                word(k + "_reactive_power", c + Tr::tr("相无功功率："), w, pf + 4)};
     }
     return out;
 }
@@ -57,12 +60,12 @@ MeasureTable threePhaseMeter(const Measure &own)
 {
     const QString w = QStringLiteral("W");
     return threePhases() + MeasureTable{
-        word(QStringLiteral("frequency"), tr("频率："), QStringLiteral("HZ"), 7, 0.1, "%0.1f"),
+        word(QStringLiteral("frequency"), Tr::tr("频率："), QStringLiteral("HZ"), 7, 0.1, "%0.1f"),
         own,
-        word(QStringLiteral("active_energy"), tr("总有功电能："), tr("度"), 39),
-        word(QStringLiteral("reactive_energy"), tr("总无功电能："), tr("度"), 41),
-        total(QStringLiteral("total_active_power"), tr("总有功功率："), w, {11, 23, 35}),
-        total(QStringLiteral("total_reactive_power"), tr("总无功功率："), w, {13, 25, 37}),
+        word(QStringLiteral("active_energy"), Tr::tr("总有功电能："), Tr::tr("度"), 39),
+        word(QStringLiteral("reactive_energy"), Tr::tr("总无功电能："), Tr::tr("度"), 41),
+        total(QStringLiteral("total_active_power"), Tr::tr("总有功功率："), w, {11, 23, 35}),
+        total(QStringLiteral("total_reactive_power"), Tr::tr("总无功功率："), w, {13, 25, 37}),
     };
 }
 
@@ -103,7 +106,7 @@ QString widestText(const Measure &m)
 
 QString accessCode() { return QStringLiteral("407215"); }
 
-QString accessRefusal(const QString &typed) { return typed == accessCode() ? QString() : tr("密码错误!"); }
+QString accessRefusal(const QString &typed) { return typed == accessCode() ? QString() : Tr::tr("密码错误!"); }
 
 OptionSpec accessCodeOption()
 {
@@ -176,11 +179,11 @@ QString decimal(int value) { return QString::asprintf("%d", value); }
 
 bool validCt(long long value) { return value >= 5 && value <= 300 && value % 5 == 0; }
 
-QString ctRefusal() { return tr("输入数据的范围是5~300之间的5的整数倍"); }
+QString ctRefusal() { return Tr::tr("输入数据的范围是5~300之间的5的整数倍"); }
 
-QString addressRefusal() { return tr("地址范围是0~255,请重新输入!!!"); }
+QString addressRefusal() { return Tr::tr("地址范围是0~255,请重新输入!!!"); }
 
-QString failureText(const Reply &r) { return r.shortReply() ? tr("读数据失败！") : tr("检验错!"); }
+QString failureText(const Reply &r) { return r.shortReply() ? Tr::tr("读数据失败！") : Tr::tr("检验错!"); }
 
 Reply send(ComPort &port, const QByteArray &frame, int replyLength, int timeoutMs, int byteCount)
 {
@@ -212,28 +215,28 @@ OpResult setAddress(ComPort &port, long long address, int reg, long long newAddr
     // The register takes one byte: 300 would land as 44.
     if (!validAddress(newAddress))
         return OpResult::refused(addressRefusal());
-    return write(port, address, reg, int(newAddress), tr("设置地址成功！"));
+    return write(port, address, reg, int(newAddress), Tr::tr("设置地址成功！"));
 }
 
 OpResult setBaud(ComPort &port, long long address, int reg, int baud)
 {
     if (!rates().contains(baud))
-        return OpResult::refused(tr("波特率只能是1200、2400、4800、9600或19200"));
-    return write(port, address, reg, baud, tr("设置波特率成功!!!"));
+        return OpResult::refused(Tr::tr("波特率只能是1200、2400、4800、9600或19200"));
+    return write(port, address, reg, baud, Tr::tr("设置波特率成功!!!"));
 }
 
 OpResult setCt(ComPort &port, long long address, int reg, long long ct)
 {
     if (!validCt(ct))
         return OpResult::refused(ctRefusal());
-    return write(port, address, reg, int(ct), tr("设置一次电流比成功!!!"));
+    return write(port, address, reg, int(ct), Tr::tr("设置一次电流比成功!!!"));
 }
 
 OpResult setPassword(ComPort &port, long long address, int reg, long long password, const QString &refusal)
 {
     if (password < 0 || password > 65535)
         return OpResult::refused(refusal);
-    return write(port, address, reg, int(password), tr("设置密码成功!!!"));
+    return write(port, address, reg, int(password), Tr::tr("设置密码成功!!!"));
 }
 
 QString versionText(int major, int minor) { return QString::asprintf("Ver%d.%d", major, minor); }
@@ -245,7 +248,7 @@ OpResult lock(ComPort &port, long long address, int reg, bool locked, const QStr
 
 OpResult calibrate(ComPort &port, long long address, int reg, int timeoutMs)
 {
-    return writeJudged(port, address, CalibrateFunction, reg, CalibrateWord, tr("校准成功!"), tr("校准失败!"),
+    return writeJudged(port, address, CalibrateFunction, reg, CalibrateWord, Tr::tr("校准成功!"), Tr::tr("校准失败!"),
                        timeoutMs);
 }
 

@@ -8,7 +8,10 @@
 namespace vlm::mz21 {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Mz21", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Mz21)
+};
 
 QByteArray frame(long long address, quint8 b1, quint8 b2, quint8 b3, quint8 b4, quint8 b5)
 {
@@ -23,7 +26,7 @@ QByteArray frame(long long address, quint8 b1, quint8 b2, quint8 b3, quint8 b4, 
 // reads as a bad check.
 QString failureText(const Reply &r)
 {
-    return r.shortReply() ? tr("读数据失败！") : tr("检验错!");
+    return r.shortReply() ? Tr::tr("读数据失败！") : Tr::tr("检验错!");
 }
 
 Reply send(ComPort &port, const QByteArray &request, int replyLength, int timeoutMs, int byteCount = -1)
@@ -96,14 +99,14 @@ OpResult setAddress(ComPort &port, long long address, long long newAddress)
     // The new address goes out as one byte: refuse what a byte cannot carry rather than
     // give the device another address than the one typed.
     if (!validAddress(address) || !validAddress(newAddress))
-        return OpResult::refused(tr("地址范围为0~255，请重新输入!!!"));
+        return OpResult::refused(Tr::tr("地址范围为0~255，请重新输入!!!"));
     const Reply enable = send(port, writeEnableRequest(address), 7, 300);
     if (!enable.good())
         return OpResult::failed(failureText(enable));
     const Reply r = send(port, writeAddressRequest(address, int(newAddress)), 6, 2000);
     if (!r.good())
         return OpResult::failed(failureText(r));
-    return OpResult::good(tr("设置地址成功！"));
+    return OpResult::good(Tr::tr("设置地址成功！"));
 }
 
 OpResult setBaud(ComPort &port, long long address, int baud)
@@ -114,13 +117,13 @@ OpResult setBaud(ComPort &port, long long address, int baud)
     const Reply r = send(port, writeBaudRequest(address, baud), 7, 2000);
     if (!r.good())
         return OpResult::failed(failureText(r));
-    return OpResult::good(tr("设置波特率成功！"));
+    return OpResult::good(Tr::tr("设置波特率成功！"));
 }
 
 const ModelEntry &model()
 {
     static const ModelEntry m = collectorModel(collector(), QStringLiteral("mz21"), QStringLiteral("MZ21"), 255,
-                                               200, tr("正在搜索波特率%d地址%d"));
+                                               200, Tr::tr("正在搜索波特率%d地址%d"));
     return m;
 }
 

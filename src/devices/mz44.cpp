@@ -8,7 +8,10 @@
 namespace vlm::mz44 {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Mz44", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Mz44)
+};
 constexpr char CR = 0x0D;
 
 bool validAddress(long long a) { return a >= 0 && a <= 255; }
@@ -38,7 +41,7 @@ const QStringList &lampLabels()
 
 QString addressRefusal(long long address)
 {
-    return validAddress(address) ? QString() : tr("地址范围为0~255，请重新输入!!!");
+    return validAddress(address) ? QString() : Tr::tr("地址范围为0~255，请重新输入!!!");
 }
 
 QByteArray readRequest(long long address)
@@ -95,9 +98,9 @@ OpResult readInputs(ComPort &port, long long address)
 {
     const Reply r = exchange(port, {readRequest(address), 8, 200, Check::None, {}});
     if (r.shortReply())
-        return OpResult::failed(tr("读数据错误"));
+        return OpResult::failed(Tr::tr("读数据错误"));
     if (!r.good() || !readReplyValid(r.bytes))
-        return OpResult::failed(tr("返回数据错误"));
+        return OpResult::failed(Tr::tr("返回数据错误"));
     const quint16 word = inputWord(r.bytes);
     Values v;
     for (int i = 0; i < 16; ++i)
@@ -115,34 +118,34 @@ OpResult setAddress(ComPort &port, long long address, long long newAddress)
 {
     // Two hex digits carry 0..255 only; a larger value would put a non-digit on the line.
     if (!validAddress(address) || !validAddress(newAddress))
-        return OpResult::refused(tr("地址范围为0~255，请重新输入!!!"));
+        return OpResult::refused(Tr::tr("地址范围为0~255，请重新输入!!!"));
     const Reply r = exchange(port, {setAddressRequest(address, newAddress), 4, 300, Check::None, {}});
     if (r.shortReply())
-        return OpResult::failed(tr("读数据错误"));
+        return OpResult::failed(Tr::tr("读数据错误"));
     if (r.bytes != ackFor(newAddress))
-        return OpResult::failed(tr("设置新地址失败"));
-    return OpResult::good(tr("设置新地址成功"));
+        return OpResult::failed(Tr::tr("设置新地址失败"));
+    return OpResult::good(Tr::tr("设置新地址成功"));
 }
 
 OpResult setBaud(ComPort &port, long long address, int baud)
 {
     if (!validAddress(address))
-        return OpResult::refused(tr("地址范围是0~255之间的整数，请重新输入!"));
+        return OpResult::refused(Tr::tr("地址范围是0~255之间的整数，请重新输入!"));
     const QByteArray request = setBaudRequest(address, baud);
     if (request.isEmpty())
-        return OpResult::refused(tr("设置新波特率失败"));
+        return OpResult::refused(Tr::tr("设置新波特率失败"));
     const Reply r = exchange(port, {request, 4, 3000, Check::None, {}});
     if (r.shortReply())
-        return OpResult::failed(tr("读数据错误"));
+        return OpResult::failed(Tr::tr("读数据错误"));
     if (r.bytes != ackFor(address))
-        return OpResult::failed(tr("设置新波特率失败"));
-    return OpResult::good(tr("设置新波特率成功"));
+        return OpResult::failed(Tr::tr("设置新波特率失败"));
+    return OpResult::good(Tr::tr("设置新波特率成功"));
 }
 
 const ModelEntry &model()
 {
     static const ModelEntry m = collectorModel(collector(), QStringLiteral("mz44"), QStringLiteral("MZ44"), 0,
-                                               500, tr("正在搜索%d %d"));
+                                               500, Tr::tr("正在搜索%d %d"));
     return m;
 }
 

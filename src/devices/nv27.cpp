@@ -11,14 +11,17 @@
 namespace vlm::nv27 {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Nv27", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Nv27)
+};
 
 constexpr int SnBytes = 8;
 constexpr int WaitMs = 3000;
 constexpr int RegisterAllWaitMs = 5000;
 constexpr int CalibrateWaitMs = 6000;
 
-QString failureText(const Reply &r) { return r.shortReply() ? tr("读数据失败！") : tr("检验错!"); }
+QString failureText(const Reply &r) { return r.shortReply() ? Tr::tr("读数据失败！") : Tr::tr("检验错!"); }
 
 // One exchange whose reply carries `replyData` data bytes.
 Reply send(ComPort &port, long long address, quint8 command, const QByteArray &data, int replyData, int waitMs)
@@ -60,15 +63,15 @@ QString snText(const QByteArray &sn)
 QString snRefusal(const QStringList &fields, QByteArray *sn)
 {
     if (fields.size() != SnBytes)
-        return tr("输入是00~FF之间的数，请重新输入!!!");
+        return Tr::tr("输入是00~FF之间的数，请重新输入!!!");
     if (HexPairToByte(fields[0]) != 0x28)
-        return tr("第一个SN号必须输入28!!!");
+        return Tr::tr("第一个SN号必须输入28!!!");
     QByteArray bytes(1, char(0x28));
     for (int i = 1; i < SnBytes; ++i) {
         const QString &f = fields[i];
         // One digit would go out as FF, not as the value typed: only an empty field does.
         if (!std::all_of(f.begin(), f.end(), isHexDigit) || (!f.isEmpty() && f.size() != 2))
-            return tr("输入是00~FF之间的数，请重新输入!!!");
+            return Tr::tr("输入是00~FF之间的数，请重新输入!!!");
         bytes.append(char(f.isEmpty() ? 0xFF : HexPairToByte(f)));
     }
     if (sn)
@@ -96,7 +99,7 @@ QString offsetText(quint8 offset)
 OpResult setChannels(ComPort &port, long long address, long long count)
 {
     if (!validChannel(count))
-        return OpResult::refused(tr("通道数取值范围为1~64,请重新输入!!!"));
+        return OpResult::refused(Tr::tr("通道数取值范围为1~64,请重新输入!!!"));
     const Reply r = send(port, address, SetChannels, oneByte(count), 1, WaitMs);
     if (!r.good())
         return OpResult::failed(failureText(r));
@@ -105,7 +108,7 @@ OpResult setChannels(ComPort &port, long long address, long long count)
     // Another count stored than sent: the panel says nothing, the command line fails.
     if (stored != count)
         return {Status::Failed, {}, v, {}};
-    return OpResult::good(tr("设置成功!!!"), v);
+    return OpResult::good(Tr::tr("设置成功!!!"), v);
 }
 
 OpResult registerAll(ComPort &port, long long address)
@@ -116,31 +119,31 @@ OpResult registerAll(ComPort &port, long long address)
     const int n = sumframe::dataByte(r.bytes, 0);
     const Values v{{QStringLiteral("count"), QString::number(n)}};
     if (n == 0)
-        return OpResult::good(tr("没有发现探头!!!"), v);
-    return OpResult::good(QString::asprintf(tr("成功注册%d个探头!!!").toUtf8().constData(), n), v);
+        return OpResult::good(Tr::tr("没有发现探头!!!"), v);
+    return OpResult::good(QString::asprintf(Tr::tr("成功注册%d个探头!!!").toUtf8().constData(), n), v);
 }
 
 OpResult registerOne(ComPort &port, long long address, long long channel)
 {
     if (!validChannel(channel))
-        return OpResult::refused(tr("通道号取值范围为1~64,请重新输入!!!"));
+        return OpResult::refused(Tr::tr("通道号取值范围为1~64,请重新输入!!!"));
     const Reply r = send(port, address, RegisterOne, oneByte(channel), SnBytes, WaitMs);
     if (!r.good())
         return OpResult::failed(failureText(r));
     const QString sn = snText(sumframe::data(r.bytes));
     Values v{{QStringLiteral("sn"), sn}};
     if (sn == QLatin1String("FF-FF-FF-FF-FF-FF-FF-FF"))
-        return {Status::Failed, tr("SN号无效，注册失败!!!"), v, {}};
+        return {Status::Failed, Tr::tr("SN号无效，注册失败!!!"), v, {}};
     if (sn == QLatin1String("00-00-00-00-00-00-00-00"))
-        return {Status::Failed, tr("指定的通道号大于已经设定的最大通道数，注册失败!!!"), v, {}};
+        return {Status::Failed, Tr::tr("指定的通道号大于已经设定的最大通道数，注册失败!!!"), v, {}};
     v.append({QStringLiteral("next"), QString::asprintf("%d", int(channel % MaxChannels + 1))});
-    return OpResult::good(tr("           注册成功!\r\nSN号为:") + sn, v);
+    return OpResult::good(Tr::tr("           注册成功!\r\nSN号为:") + sn, v);
 }
 
 OpResult readSn(ComPort &port, long long address, long long channel)
 {
     if (!validChannel(channel))
-        return OpResult::refused(tr("通道号取值范围是1~64,请重新输入!!!"));
+        return OpResult::refused(Tr::tr("通道号取值范围是1~64,请重新输入!!!"));
     const Reply r = send(port, address, ReadSn, oneByte(channel), SnBytes, WaitMs);
     if (!r.good())
         return OpResult::failed(failureText(r));
@@ -150,7 +153,7 @@ OpResult readSn(ComPort &port, long long address, long long channel)
 OpResult registerSn(ComPort &port, long long address, long long channel, const QStringList &fields)
 {
     if (!validChannel(channel))
-        return OpResult::refused(tr("通道号取值范围是1~64,请重新输入!!!"));
+        return OpResult::refused(Tr::tr("通道号取值范围是1~64,请重新输入!!!"));
     QByteArray sn;
     const QString why = snRefusal(fields, &sn);
     if (!why.isEmpty())
@@ -161,9 +164,9 @@ OpResult registerSn(ComPort &port, long long address, long long channel, const Q
     const int code = sumframe::dataByte(r.bytes, 0);
     const Values v{{QStringLiteral("code"), QString::number(code)}};
     switch (code) {
-    case 0: return OpResult::good(tr("设置成功!!!"), v);
-    case 1: return {Status::Failed, tr("指定的通道号大于已经设定的最大通道数,设置失败!!!"), v, {}};
-    case 2: return {Status::Failed, tr("SN号无效，设置失败!!!"), v, {}};
+    case 0: return OpResult::good(Tr::tr("设置成功!!!"), v);
+    case 1: return {Status::Failed, Tr::tr("指定的通道号大于已经设定的最大通道数,设置失败!!!"), v, {}};
+    case 2: return {Status::Failed, Tr::tr("SN号无效，设置失败!!!"), v, {}};
     }
     // An answer the collector does not document: nothing to tell the user.
     return {Status::Failed, {}, v, {}};
@@ -242,7 +245,7 @@ OpResult pt100Calibrate(ComPort &port, long long address, int step, int input)
     const Reply r = send(port, address, Pt100Calibrate, data, step == 1 ? 1 : 2, CalibrateWaitMs);
     if (!r.good())
         return OpResult::failed(failureText(r));
-    return OpResult::good(tr("校机成功!!!"));
+    return OpResult::good(Tr::tr("校机成功!!!"));
 }
 
 OpResult pt100SetOffset(ComPort &port, long long address, int input, const QString &typed)
@@ -251,13 +254,13 @@ OpResult pt100SetOffset(ComPort &port, long long address, int input, const QStri
         return inputRefusal();
     const std::optional<quint8> offset = offsetByte(typed);
     if (!offset)
-        return OpResult::refused(tr("温度偏移值设置范围为-5.0~+5.0之间,请重新输入!!!"));
+        return OpResult::refused(Tr::tr("温度偏移值设置范围为-5.0~+5.0之间,请重新输入!!!"));
     QByteArray data;
     data.append(char(input)).append(char(*offset));
     const Reply r = send(port, address, Pt100SetOffset, data, 1, WaitMs);
     if (!r.good())
         return OpResult::failed(failureText(r));
-    return OpResult::good(tr("设置成功!!!"), {{QStringLiteral("offset"), offsetText(*offset)}});
+    return OpResult::good(Tr::tr("设置成功!!!"), {{QStringLiteral("offset"), offsetText(*offset)}});
 }
 
 OpResult pt100Temperatures(ComPort &port, long long address)
@@ -315,7 +318,7 @@ ModelEntry makeModel()
     };
     ArgSpec offset = decimalArg(QStringLiteral("V"));
     offset.check = [](const QString &text) {
-        return offsetByte(text) ? QString() : tr("温度偏移值设置范围为-5.0~+5.0之间,请重新输入!!!");
+        return offsetByte(text) ? QString() : Tr::tr("温度偏移值设置范围为-5.0~+5.0之间,请重新输入!!!");
     };
 
     ModelEntry m;

@@ -11,12 +11,15 @@
 namespace vlm::px12 {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Px12", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Px12)
+};
 
 constexpr int StatusAt = 5;
 constexpr long long WordMax = 0xFFFF;
 
-QString failureText(const Reply &r) { return r.shortReply() ? tr("读数据失败！") : tr("检验错!"); }
+QString failureText(const Reply &r) { return r.shortReply() ? Tr::tr("读数据失败！") : Tr::tr("检验错!"); }
 
 QByteArray words(std::initializer_list<long long> values)
 {
@@ -54,8 +57,8 @@ OpResult setting(ComPort &port, long long address, Command command, const QByteA
     const int status = quint8(r.bytes[StatusAt]);
     const Values v{{QStringLiteral("status"), QString::number(status)}};
     if (status != Done)
-        return {Status::Failed, tr(refused), v, {}};
-    return OpResult::good(tr(done), v);
+        return {Status::Failed, Tr::tr(refused), v, {}};
+    return OpResult::good(Tr::tr(done), v);
 }
 
 QString number(int v) { return QString::asprintf("%d", v); }
@@ -95,17 +98,17 @@ Values format(const Battery &b)
 
 QString addressRefusal(long long address)
 {
-    return address < 0 || address > 255 ? tr("地址范围是0~255,请重新输入!!!") : QString();
+    return address < 0 || address > 255 ? Tr::tr("地址范围是0~255,请重新输入!!!") : QString();
 }
 
 QString correctionRefusal(long long value)
 {
-    return value < 0 || value > WordMax ? tr("校正值范围是0~65535,请重新输入!!!") : QString();
+    return value < 0 || value > WordMax ? Tr::tr("校正值范围是0~65535,请重新输入!!!") : QString();
 }
 
 QString thresholdsRefusal(long long full, long long stop)
 {
-    return full < 0 || full > WordMax || stop < 0 || stop > WordMax ? tr("FULL,STOP电压范围是0~65535,请重新输入!!!")
+    return full < 0 || full > WordMax || stop < 0 || stop > WordMax ? Tr::tr("FULL,STOP电压范围是0~65535,请重新输入!!!")
                                                                     : QString();
 }
 
@@ -139,22 +142,24 @@ OpResult setCorrection(ComPort &port, long long address, long long value)
 {
     if (const QString why = correctionRefusal(value); !why.isEmpty())
         return OpResult::refused(why);
-    return setting(port, address, SetCorrection, words({value}), "设置校正值成功!!!", "设置校正值失败!!!");
+    return setting(port, address, SetCorrection, words({value}), QT_TRANSLATE_NOOP("Px12", "设置校正值成功!!!"),
+                   QT_TRANSLATE_NOOP("Px12", "设置校正值失败!!!"));
 }
 
 OpResult setThresholds(ComPort &port, long long address, long long full, long long stop)
 {
     if (const QString why = thresholdsRefusal(full, stop); !why.isEmpty())
         return OpResult::refused(why);
-    return setting(port, address, SetThresholds, words({full, stop}), "设置FULL,STOP电压成功!!!",
-                   "设置FULL,STOP电压失败!!!");
+    return setting(port, address, SetThresholds, words({full, stop}), QT_TRANSLATE_NOOP("Px12", "设置FULL,STOP电压成功!!!"),
+                   QT_TRANSLATE_NOOP("Px12", "设置FULL,STOP电压失败!!!"));
 }
 
 OpResult setAddress(ComPort &port, long long address, long long newAddress)
 {
     if (const QString why = addressRefusal(newAddress); !why.isEmpty())
         return OpResult::refused(why);
-    return setting(port, address, SetAddress, QByteArray(1, char(newAddress)), "设置地址成功!!!", "设置地址失败!!!");
+    return setting(port, address, SetAddress, QByteArray(1, char(newAddress)), QT_TRANSLATE_NOOP("Px12", "设置地址成功!!!"),
+                   QT_TRANSLATE_NOOP("Px12", "设置地址失败!!!"));
 }
 
 OpResult setBaud(ComPort &port, long long address, int baud)
@@ -162,7 +167,8 @@ OpResult setBaud(ComPort &port, long long address, int baud)
     if (!rates().contains(baud))
         return OpResult::refused(QStringLiteral("baud must be 9600 or 19200"));
     // The rate itself goes out: 9600 is 0x25 0x80.
-    return setting(port, address, SetBaud, words({baud}), "设置波特率成功!!!", "设置波特率失败!!!");
+    return setting(port, address, SetBaud, words({baud}), QT_TRANSLATE_NOOP("Px12", "设置波特率成功!!!"),
+                   QT_TRANSLATE_NOOP("Px12", "设置波特率失败!!!"));
 }
 
 // ---- multi-unit acquisition ----
@@ -201,7 +207,7 @@ void applyUnit(UnitTexts &unit, const OpResult &result)
 OpResult multiPoll(ComPort &port, long long start, int count, int pauseMs, int passes)
 {
     if (count < 1 || count > MaxUnits)
-        return OpResult::refused(tr("模块个数不能超过100!!!"));
+        return OpResult::refused(Tr::tr("模块个数不能超过100!!!"));
     QList<UnitTexts> units(count);
     int good = 0, failed = 0;
     for (int pass = 0; pass < passes; ++pass) {
@@ -283,7 +289,7 @@ ModelEntry makeModel()
              {"status"}),
         setAddressVerb(setAddress),
         setBaudVerb(setBaud),
-        searchVerb(probe, tr("正在搜索波特率%d地址%d")),
+        searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d")),
         multi,
     };
     return m;

@@ -13,7 +13,10 @@
 namespace vlm::px30 {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Px30", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Px30)
+};
 
 constexpr int PauseMs = 50;          // the unit's pace before a reply is read
 constexpr int LiveWaitMs = 1000;
@@ -106,8 +109,9 @@ QStringList liveLabels()
 {
     QStringList l;
     for (int i = 1; i <= Cells; ++i)
-        l << QString::asprintf(tr("电压%d").toUtf8().constData(), i);
-    l << tr("总电压") << tr("电流") << tr("温度1") << tr("温度2") << tr("温度3") << tr("模拟量1") << tr("模拟量2");
+        l << QString::asprintf(Tr::tr("电压%d").toUtf8().constData(), i);
+    l << Tr::tr("总电压") << Tr::tr("电流") << Tr::tr("温度1") << Tr::tr("温度2") << Tr::tr("温度3") << Tr::tr("模拟量1")
+      << Tr::tr("模拟量2");
     return l;
 }
 
@@ -141,17 +145,17 @@ Values decodeLive(const QByteArray &r, long long vr, long long ir)
 
 QString addressRefusal(long long address)
 {
-    return address < 0 || address > 255 ? tr("地址范围为0~255,请正确输入!!!") : QString();
+    return address < 0 || address > 255 ? Tr::tr("地址范围为0~255,请正确输入!!!") : QString();
 }
 
 QString channelRefusal(long long channel)
 {
-    return channel < 0 || channel >= Channels ? tr("通道号无效!") : QString();
+    return channel < 0 || channel >= Channels ? Tr::tr("通道号无效!") : QString();
 }
 
 QString adRefusal(long long value)
 {
-    return value < AdLeast || value > AdMost ? tr("AD值无效,系数值范围为900～1100!") : QString();
+    return value < AdLeast || value > AdMost ? Tr::tr("AD值无效,系数值范围为900～1100!") : QString();
 }
 
 OpResult setClock(ComPort &port, long long address, const QDateTime &time)
@@ -160,9 +164,9 @@ OpResult setClock(ComPort &port, long long address, const QDateTime &time)
         return OpResult::refused(why);
     const Reply r = plain(port, address, SetClock, clockData(time), 10);
     if (!r.good() || quint8(r.bytes[7]) != 0xFF)
-        return OpResult::failed(tr("设置系统时间失败"));
+        return OpResult::failed(Tr::tr("设置系统时间失败"));
     const QString sent = time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return OpResult::good(tr("设置系统时间成功:") + sent, {{QStringLiteral("time"), sent}});
+    return OpResult::good(Tr::tr("设置系统时间成功:") + sent, {{QStringLiteral("time"), sent}});
 }
 
 OpResult queryGroups(ComPort &port, long long address)
@@ -171,9 +175,9 @@ OpResult queryGroups(ComPort &port, long long address)
         return OpResult::refused(why);
     const Reply r = plain(port, address, QueryGroups, {}, 11);
     if (!r.good())
-        return OpResult::failed(tr("通讯失败!"));
+        return OpResult::failed(Tr::tr("通讯失败!"));
     const int total = quint8(r.bytes[7]), recording = quint8(r.bytes[8]);
-    return OpResult::good(QString::asprintf(tr("共%d条曲线,%d条在画").toUtf8().constData(), total, recording),
+    return OpResult::good(QString::asprintf(Tr::tr("共%d条曲线,%d条在画").toUtf8().constData(), total, recording),
                           {{QStringLiteral("total"), QString::number(total)},
                            {QStringLiteral("recording"), QString::number(recording)},
                            {QStringLiteral("completed"), QString::number(total - recording)}});
@@ -185,8 +189,8 @@ OpResult clearGroups(ComPort &port, long long address)
         return OpResult::refused(why);
     const Reply r = plain(port, address, ClearGroups, {}, 10);
     if (!r.good() || quint8(r.bytes[7]) != 0xFF)
-        return OpResult::failed(tr("清除失败!"));
-    return OpResult::good(tr("清除成功!"));
+        return OpResult::failed(Tr::tr("清除失败!"));
+    return OpResult::good(Tr::tr("清除成功!"));
 }
 
 OpResult readAd(ComPort &port, long long address, long long channel)
@@ -197,7 +201,7 @@ OpResult readAd(ComPort &port, long long address, long long channel)
         return OpResult::refused(why);
     const Reply r = plain(port, address, ReadAd, byteList({int(channel)}), 11);
     if (!r.good())
-        return OpResult::failed(tr("读取失败!"));
+        return OpResult::failed(Tr::tr("读取失败!"));
     return OpResult::good({}, {{QStringLiteral("value"), QString::asprintf("%d", int(wordAt(r.bytes, 7)))}});
 }
 
@@ -211,8 +215,8 @@ OpResult setAd(ComPort &port, long long address, long long channel, long long va
         return OpResult::refused(why);
     const Reply r = plain(port, address, SetAd, byteList({int(channel), int(value >> 8), int(value)}), 10);
     if (!r.good())
-        return OpResult::failed(tr("设置失败!"));
-    return OpResult::good(tr("设置成功!"));
+        return OpResult::failed(Tr::tr("设置失败!"));
+    return OpResult::good(Tr::tr("设置成功!"));
 }
 
 OpResult acquire(ComPort &port, long long address, long long vr, long long ir)
@@ -247,7 +251,7 @@ OpResult acquire(ComPort &port, long long address, long long vr, long long ir)
     }
     logTraffic(port, frame, got, verdict);
     if (qstrcmp(verdict, "good") != 0)
-        return OpResult::failed(tr("通讯失败!"));
+        return OpResult::failed(Tr::tr("通讯失败!"));
     return OpResult::good({}, decodeLive(got, vr, ir));
 }
 
@@ -257,7 +261,7 @@ OpResult groupDate(ComPort &port, long long address, long long group)
         return OpResult::refused(why);
     const Reply r = plain(port, address, GroupDate, byteList({int(group)}), 16);
     if (!r.good())
-        return OpResult::failed(tr("读数据失败"));
+        return OpResult::failed(Tr::tr("读数据失败"));
     return OpResult::good({}, {{QStringLiteral("date"), bcdTime(r.bytes, 7)}});
 }
 
@@ -283,14 +287,14 @@ OpResult GroupTransfer::next(ComPort &port, long long address, long long group)
     port.keepSilence(silenceUs(port.baud()));
     if (!port.write(frame)) {
         logTraffic(port, frame, {}, "write failed");
-        return fail(tr("读数据失败"));
+        return fail(Tr::tr("读数据失败"));
     }
     // The unit's 50 ms before a read only delayed the reading; waiting for the bytes
     // themselves covers it.
     const QByteArray head = readPaced(port, 7, PauseMs + ByteGapMs);
     if (head.size() < 7 || !headerIsOurs(head, address, ReadGroup)) {
         logTraffic(port, frame, head, head.size() < 7 ? "short header" : "wrong reply");
-        return fail(tr("读数据失败"));
+        return fail(Tr::tr("读数据失败"));
     }
     const int length = wordAt(head, 5);
     if (length > ChunkSize || m_bytes.size() + length > GroupLimit) {
@@ -300,14 +304,14 @@ OpResult GroupTransfer::next(ComPort &port, long long address, long long group)
     const QByteArray body = readPaced(port, length + 2);  // the last two bytes are not used
     logTraffic(port, frame, head + body, body.size() < length + 2 ? "short chunk" : "chunk");
     if (body.size() < length + 2)
-        return fail(tr("读数据失败"));
+        return fail(Tr::tr("读数据失败"));
     m_bytes.append(body.left(length));
     if (length < ChunkSize)
         m_state = State::Done;
     return OpResult::good({}, {{QStringLiteral("bytes"), QString::number(m_bytes.size())}});
 }
 
-QString stopAcquisitionText() { return tr("请先停止连续采集"); }
+QString stopAcquisitionText() { return Tr::tr("请先停止连续采集"); }
 
 OpResult readGroup(ComPort &port, long long address, long long group, QByteArray *out)
 {
@@ -315,12 +319,12 @@ OpResult readGroup(ComPort &port, long long address, long long group, QByteArray
     if (q.status == Status::Refused)
         return q;
     if (!q.ok())
-        return OpResult::failed(tr("读数据错误"));
+        return OpResult::failed(Tr::tr("读数据错误"));
     const int completed = q.value(QStringLiteral("completed")).toInt();
     if (completed <= 0)
-        return OpResult::failed(tr("无曲线数据"));
+        return OpResult::failed(Tr::tr("无曲线数据"));
     if (group < 1 || group > completed)
-        return OpResult::failed(tr("无该条曲线数据"));
+        return OpResult::failed(Tr::tr("无该条曲线数据"));
     GroupTransfer t;
     while (t.state() == GroupTransfer::State::Reading)
         t.next(port, address, group);
@@ -376,7 +380,7 @@ OpResult showFile(const VerbCall &c)
     if (c.has(QStringLiteral("--point"))) {
         const QStringList texts = pointTexts(set, c.integer(QStringLiteral("--point")));
         if (texts.isEmpty())
-            return OpResult::failed(tr("错误值"));
+            return OpResult::failed(Tr::tr("错误值"));
         const QStringList keys = liveKeys();
         for (int j = 0; j < texts.size(); ++j)
             r.values.append({keys[j], texts[j]});

@@ -8,7 +8,10 @@
 namespace vlm::px30 {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Px30", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Px30)
+};
 
 quint8 at(const QByteArray &b, qsizetype i) { return quint8(b[i]); }
 
@@ -153,8 +156,8 @@ QString writeBinFile(const QString &path, const QByteArray &group)
     return {};
 }
 
-QString groupErrorText() { return tr("读曲线数据错误"); }
-QString openFailedText() { return tr("无法打开文件!"); }
-QString saveFailedText() { return tr("保存文件失败!"); }
+QString groupErrorText() { return Tr::tr("读曲线数据错误"); }
+QString openFailedText() { return Tr::tr("无法打开文件!"); }
+QString saveFailedText() { return Tr::tr("保存文件失败!"); }
 
 }  // namespace vlm::px30

@@ -16,7 +16,10 @@ namespace vlm::vr40 {
 using namespace vr40family;
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Vr40", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Vr40)
+};
 
 constexpr int WaitMs = 500;
 constexpr int AutoStartWaitMs = 1000;
@@ -29,7 +32,7 @@ QByteArray bytes(std::initializer_list<int> list)
     return b;
 }
 
-QString transferFailure() { return tr("读取出错!"); }
+QString transferFailure() { return Tr::tr("读取出错!"); }
 }  // namespace
 
 // ---- remote-control codes ----
@@ -37,17 +40,17 @@ QString transferFailure() { return tr("读取出错!"); }
 OpResult judgeCodeReply(const QByteArray &received, bool learn, long long address)
 {
     if (received.isEmpty() || quint8(received[0]) != CodeStart)
-        return OpResult::failed(tr("读数据错误！"));
+        return OpResult::failed(Tr::tr("读数据错误！"));
     const QByteArray d = unstuff(received);
     if (d.size() < 3)
-        return OpResult::failed(tr("读数据错误！"));
+        return OpResult::failed(Tr::tr("读数据错误！"));
     const int d1 = quint8(d[1]), d2 = quint8(d[2]);
     const quint8 expected = replyCheck(d1 + d2);
     if (quint8(d[d.size() - 1]) != expected)
-        return OpResult::failed(QString::asprintf("%X %X %X ", d1, d2, expected) + tr("检验错!"));
+        return OpResult::failed(QString::asprintf("%X %X %X ", d1, d2, expected) + Tr::tr("检验错!"));
     if (((d1 + d2) & 0xFF) != (address & 0xFF))
-        return OpResult::failed(tr("读数据错误！"));
-    return OpResult::good(learn ? tr("开始学习!!!") : tr("发码成功!!!"));
+        return OpResult::failed(Tr::tr("读数据错误！"));
+    return OpResult::good(learn ? Tr::tr("开始学习!!!") : Tr::tr("发码成功!!!"));
 }
 
 OpResult sendCode(ComPort &port, long long address, bool learn, quint8 code)
@@ -58,7 +61,7 @@ OpResult sendCode(ComPort &port, long long address, bool learn, quint8 code)
     port.keepSilence(silenceUs(port.baud()));
     const QByteArray frame = remoteFrame(address, learn, code);
     if (!port.write(frame))
-        return OpResult::failed(tr("读数据错误！"));
+        return OpResult::failed(Tr::tr("读数据错误！"));
     const QByteArray received = port.read(CodeReplyMax);
     qCDebug(lcTraffic).noquote() << port.displayName() << port.baud() << "tx" << frame.toHex(' ') << "rx"
                                  << received.toHex(' ');
@@ -96,24 +99,24 @@ OpResult setBaud(ComPort &port, long long address, int baud)
     const Reply r = send(port, address, SetBaud, bytes({baud >> 8, baud}), ShortReply, WaitMs);
     if (!r.good())
         return OpResult::failed(failureText(r));
-    return OpResult::good(tr("波特率设置成功!!!"));
+    return OpResult::good(Tr::tr("波特率设置成功!!!"));
 }
 
 OpResult setAutoStart(ComPort &port, long long address, bool on)
 {
     const Reply r = send(port, address, SetAutoStart, bytes({0x00, on ? 1 : 0}), ShortReply, AutoStartWaitMs);
     if (r.shortReply() || r.outcome == Outcome::Surplus)
-        return OpResult::failed(tr("设置操作失败!"));
+        return OpResult::failed(Tr::tr("设置操作失败!"));
     if (!r.good())
-        return OpResult::failed(tr("校验码出错!"));
-    return OpResult::good(tr("设置操作成功!"), {{QStringLiteral("state"), on ? tr("开") : tr("关")}});
+        return OpResult::failed(Tr::tr("校验码出错!"));
+    return OpResult::good(Tr::tr("设置操作成功!"), {{QStringLiteral("state"), on ? Tr::tr("开") : Tr::tr("关")}});
 }
 
 OpResult readVersionText(ComPort &port, long long address)
 {
     const Reply v = send(port, address, ReadVersion, {}, VersionReply, WaitMs);
     if (!v.good())
-        return OpResult::failed(tr("读取版本号出错!"));
+        return OpResult::failed(Tr::tr("读取版本号出错!"));
     return OpResult::good({}, {{QStringLiteral("version"), QString::fromLatin1(textPart(v.bytes.mid(7, 4)))}});
 }
 
@@ -121,7 +124,7 @@ OpResult readModelText(ComPort &port, long long address)
 {
     const Reply m = send(port, address, ReadModel, {}, ModelReply, WaitMs);
     if (!m.good())
-        return OpResult::failed(tr("读取型号出错!"));
+        return OpResult::failed(Tr::tr("读取型号出错!"));
     return OpResult::good({}, {{QStringLiteral("model"), QString::fromLatin1(textPart(m.bytes.mid(7, 9)))}});
 }
 
@@ -146,7 +149,7 @@ OpResult readInfo(ComPort &port, long long address, int pauseMs)
 
 QString infoText(const QString &model, const QString &version)
 {
-    return QString::asprintf(tr("型号:%s 版本:%s").toUtf8().constData(), model.toUtf8().constData(),
+    return QString::asprintf(Tr::tr("型号:%s 版本:%s").toUtf8().constData(), model.toUtf8().constData(),
                              version.toUtf8().constData())
         .trimmed();
 }
@@ -230,11 +233,11 @@ CodeFile parseFile(const QByteArray &bytes)
     CodeFile f;
     f.bytes = bytes;
     if (bytes.size() > BufferBytes) {
-        f.refusal = tr("文件过大，不是控制器的备份文件!");
+        f.refusal = Tr::tr("文件过大，不是控制器的备份文件!");
         return f;
     }
     if (bytes.size() < HeaderBytes) {
-        f.refusal = tr("文件不完整，不是控制器的备份文件!");
+        f.refusal = Tr::tr("文件不完整，不是控制器的备份文件!");
         return f;
     }
     f.version = textPart(bytes.left(4));
@@ -242,13 +245,13 @@ CodeFile parseFile(const QByteArray &bytes)
     f.w = lengthWord(bytes.mid(HeaderBytes, 2));
     const int b = blockSize(f.version);
     if (b == 0) {
-        f.refusal = tr("文件的版本未知，不能写入控制器!");
+        f.refusal = Tr::tr("文件的版本未知，不能写入控制器!");
         return f;
     }
     // Whole groups of whole blocks, or the groups would land shifted in the controller.
     const qsizetype data = bytes.size() - HeaderBytes;
     if (data % (qsizetype(Groups) * b) != 0)
-        f.refusal = tr("文件长度与其版本不符，文件可能已损坏!");
+        f.refusal = Tr::tr("文件长度与其版本不符，文件可能已损坏!");
     return f;
 }
 
@@ -354,7 +357,7 @@ OpResult restore(ComPort &port, long long address, const QByteArray &bytes, cons
                 progress(++step, steps);
         }
     }
-    return OpResult::good(tr("下载完成!"));
+    return OpResult::good(Tr::tr("下载完成!"));
 }
 
 // ---- the command line ----
@@ -366,7 +369,7 @@ QString saveFile(const QString &path, const QByteArray &content)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit())
-        return tr("保存文件失败!");
+        return Tr::tr("保存文件失败!");
     return {};
 }
 
@@ -463,7 +466,7 @@ ModelEntry makeModel()
                code,
                back,
                rest,
-               searchVerb(probe, tr("参数正在查找中......"))};
+               searchVerb(probe, Tr::tr("参数正在查找中......"))};
     return m;
 }
 }  // namespace

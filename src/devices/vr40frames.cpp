@@ -6,7 +6,10 @@
 namespace vlm::vr40family {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Vr40", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Vr40)
+};
 }  // namespace
 
 QByteArray request(long long address, quint8 command, const QByteArray &data)
@@ -22,7 +25,7 @@ Reply send(ComPort &port, long long address, quint8 command, const QByteArray &d
 
 QString failureText(const Reply &r)
 {
-    return r.shortReply() || r.outcome == Outcome::Surplus ? tr("读数据失败！") : tr("检验错!");
+    return r.shortReply() || r.outcome == Outcome::Surplus ? Tr::tr("读数据失败！") : Tr::tr("检验错!");
 }
 
 double temperature(quint16 word)
@@ -36,7 +39,7 @@ QString temperatureText(quint16 word)
     return QString::asprintf("%0.2f", t == 0.0 ? 0.0 : t);
 }
 
-QStringList modeNames() { return {tr("制冷"), tr("制热"), tr("抽湿"), tr("自动")}; }
+QStringList modeNames() { return {Tr::tr("制冷"), Tr::tr("制热"), Tr::tr("抽湿"), Tr::tr("自动")}; }
 
 quint8 codeNumber(bool on, int tempIndex, int mode)
 {
@@ -47,7 +50,7 @@ QStringList temperatureNames(int first, int last)
 {
     QStringList out;
     for (int t = first; t <= last; ++t)
-        out << QString::asprintf("%d", t) + tr("℃");
+        out << QString::asprintf("%d", t) + Tr::tr("℃");
     return out;
 }
 
@@ -94,13 +97,13 @@ QByteArray unstuff(const QByteArray &bytes)
 
 std::optional<QString> stateText(int number, int state)
 {
-    const QString head = tr("空调") + QString::asprintf(tr("%d状态：").toUtf8().constData(), number + 1);
+    const QString head = Tr::tr("空调") + QString::asprintf(Tr::tr("%d状态：").toUtf8().constData(), number + 1);
     if (state == 0)
-        return head + tr("关机");
+        return head + Tr::tr("关机");
     const int mode = state & 0x03;
     if (mode == 0 && !(state & 0x08))
         return std::nullopt;
-    return head + modeNames().at(mode) + QString::asprintf(tr("%d℃").toUtf8().constData(), (state >> 4) + 23);
+    return head + modeNames().at(mode) + QString::asprintf(Tr::tr("%d℃").toUtf8().constData(), (state >> 4) + 23);
 }
 
 const QList<int> &rates()
@@ -119,12 +122,12 @@ QStringList rateTexts()
 
 QString newAddressRefusal(long long newAddress)
 {
-    return newAddress < 0 || newAddress > 255 ? tr("地址范围是0~255，请重新输入!!!") : QString();
+    return newAddress < 0 || newAddress > 255 ? Tr::tr("地址范围是0~255，请重新输入!!!") : QString();
 }
 
 QString baudRefusal(int baud)
 {
-    return rates().contains(baud) ? QString() : tr("请选择波特率!");
+    return rates().contains(baud) ? QString() : Tr::tr("请选择波特率!");
 }
 
 OpResult setAddress(ComPort &port, long long address, long long newAddress, int waitMs)
@@ -136,7 +139,7 @@ OpResult setAddress(ComPort &port, long long address, long long newAddress, int 
     const Reply r = send(port, address, 0x02, data, ShortReply, waitMs);
     if (!r.good())
         return OpResult::failed(failureText(r));
-    return OpResult::good(tr("地址设置成功!!!"), {{QStringLiteral("address"), QString::asprintf("%lld", newAddress)}});
+    return OpResult::good(Tr::tr("地址设置成功!!!"), {{QStringLiteral("address"), QString::asprintf("%lld", newAddress)}});
 }
 
 OpResult readState(ComPort &port, long long address, int ac, int waitMs)

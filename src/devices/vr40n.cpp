@@ -6,7 +6,10 @@
 namespace vlm::vr40n {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Vr40n", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Vr40n)
+};
 
 enum Command : quint8 { Read = 0x00, SetBaud = 0x01, SetAutoStart = 0x05 };
 constexpr int BaudWaitMs = 1000;
@@ -40,7 +43,7 @@ OpResult setBaud(ComPort &port, long long address, int baud)
     data.append(char(baud >> 8));
     data.append(char(baud & 0xFF));
     const Reply r = vr40family::send(port, address, SetBaud, data, vr40family::ShortReply, BaudWaitMs);
-    return r.good() ? OpResult::good(tr("设置操作成功!")) : OpResult::failed(tr("设置操作失败!"));
+    return r.good() ? OpResult::good(Tr::tr("设置操作成功!")) : OpResult::failed(Tr::tr("设置操作失败!"));
 }
 
 OpResult readState(ComPort &port, long long address, int ac) { return vr40family::readState(port, address, ac, WaitMs); }
@@ -50,7 +53,7 @@ OpResult readVersion(ComPort &port, long long address) { return vr40family::read
 OpResult sendCode(ComPort &port, long long address, bool learn, int ac, quint8 code)
 {
     return vr40family::sendAcFrame(port, address, vr40family::acFrame(address, learn ? 1 : 0, quint8(ac), code),
-                                   learn ? tr("开始学习!!!") : tr("发码成功!!!"));
+                                   learn ? Tr::tr("开始学习!!!") : Tr::tr("发码成功!!!"));
 }
 
 OpResult setAutoStart(ComPort &port, long long address, bool ac1, bool ac2)
@@ -60,7 +63,7 @@ OpResult setAutoStart(ComPort &port, long long address, bool ac1, bool ac2)
     data.append(char(ac2 ? 1 : 0));
     const Reply r = exchange(port, {vr40family::request(address, SetAutoStart, data), vr40family::ShortReply,
                                     AutoStartWaitMs, Check::None, {}});
-    return r.good() ? OpResult::good(tr("操作成功!")) : OpResult::failed(tr("操作失败!"));
+    return r.good() ? OpResult::good(Tr::tr("操作成功!")) : OpResult::failed(Tr::tr("操作失败!"));
 }
 
 // ---- the command line ----
@@ -86,7 +89,7 @@ ModelEntry makeModel()
                autostart,
                setAddressVerb(setAddress),
                setBaudVerb(setBaud),
-               searchVerb(probe, tr("参数正在查找中。。。"))};
+               searchVerb(probe, Tr::tr("参数正在查找中。。。"))};
     return m;
 }
 }  // namespace

@@ -6,14 +6,17 @@
 namespace vlm::vr40nx {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Vr40nx", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Vr40nx)
+};
 
 enum Command : quint8 { Read = 0x00, SetBaud = 0x01, ReadRelays = 0x05 };
 constexpr quint8 PulseBase = 0x20, LevelBase = 0x10;
 
 QString relayText(int number, int state)
 {
-    return QString::number(number) + (state ? tr("闭合") : tr("断开"));
+    return QString::number(number) + (state ? Tr::tr("闭合") : Tr::tr("断开"));
 }
 }  // namespace
 
@@ -50,7 +53,7 @@ OpResult setBaud(ComPort &port, long long address, int baud)
     const Reply r = vr40family::send(port, address, SetBaud, data, vr40family::ShortReply, WaitMs);
     if (!r.good())
         return OpResult::failed(vr40family::failureText(r));
-    return OpResult::good(tr("波特率设置成功!!!"));
+    return OpResult::good(Tr::tr("波特率设置成功!!!"));
 }
 
 OpResult readState(ComPort &port, long long address, int ac) { return vr40family::readState(port, address, ac, WaitMs); }
@@ -69,12 +72,12 @@ OpResult readRelays(ComPort &port, long long address)
 OpResult sendCode(ComPort &port, long long address, bool learn, int ac, quint8 code)
 {
     return vr40family::sendAcFrame(port, address, vr40family::acFrame(address, learn ? 1 : 0, quint8(ac), code),
-                                   learn ? tr("开始学习!!!") : tr("发码成功!!!"));
+                                   learn ? Tr::tr("开始学习!!!") : Tr::tr("发码成功!!!"));
 }
 
 QString pulseRefusal(long long value)
 {
-    return value < 0 || value > 255 ? tr("请写入0-255之间的整数!!!") : QString();
+    return value < 0 || value > 255 ? Tr::tr("请写入0-255之间的整数!!!") : QString();
 }
 
 OpResult pulse(ComPort &port, long long address, int ac, long long value)
@@ -82,13 +85,13 @@ OpResult pulse(ComPort &port, long long address, int ac, long long value)
     if (const QString why = pulseRefusal(value); !why.isEmpty())
         return OpResult::refused(why);
     return vr40family::sendAcFrame(port, address, vr40family::acFrame(address, 0, quint8(PulseBase + ac), quint8(value)),
-                                   tr("脉冲控制成功!!!"));
+                                   Tr::tr("脉冲控制成功!!!"));
 }
 
 OpResult level(ComPort &port, long long address, int ac, bool on)
 {
     return vr40family::sendAcFrame(port, address, vr40family::acFrame(address, 0, quint8(LevelBase + ac), on ? 1 : 0),
-                                   tr("电平控制成功!!!"));
+                                   Tr::tr("电平控制成功!!!"));
 }
 
 // ---- the command line ----
@@ -125,7 +128,7 @@ ModelEntry makeModel()
                         [](ComPort &p, const VerbCall &c) { return readRelays(p, c.address); }, {"relays"}),
                setAddressVerb(setAddress),
                setBaudVerb(setBaud),
-               searchVerb(probe, tr("参数正在查找中......"))};
+               searchVerb(probe, Tr::tr("参数正在查找中......"))};
     return m;
 }
 }  // namespace

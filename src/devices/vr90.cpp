@@ -9,7 +9,10 @@
 namespace vlm::vr90 {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("Vr90", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Vr90)
+};
 
 constexpr int WaitMs = 500;
 constexpr int Devices = 3;
@@ -17,21 +20,21 @@ constexpr int Modes = 4;
 constexpr int Temperatures = 14;  // 16..29 degC
 constexpr int Methods = 4;
 
-QString failureText(const Reply &r) { return r.shortReply() ? tr("读数据失败！") : tr("检验错!"); }
+QString failureText(const Reply &r) { return r.shortReply() ? Tr::tr("读数据失败！") : Tr::tr("检验错!"); }
 
 struct Texts
 {
     const char *ok;
     const char *failed;
 };
-constexpr Texts SetTexts{"设置成功!!!", "设置失败!!!"};
-constexpr Texts ClearTexts{"清0成功!!!", "清0失败!!!"};
-constexpr Texts FanTexts{"控制成功!!!", "控制失败!!!"};
-constexpr Texts ResetTexts{"复位成功!!!", "复位失败!!!"};
+constexpr Texts SetTexts{QT_TRANSLATE_NOOP("Vr90", "设置成功!!!"), QT_TRANSLATE_NOOP("Vr90", "设置失败!!!")};
+constexpr Texts ClearTexts{QT_TRANSLATE_NOOP("Vr90", "清0成功!!!"), QT_TRANSLATE_NOOP("Vr90", "清0失败!!!")};
+constexpr Texts FanTexts{QT_TRANSLATE_NOOP("Vr90", "控制成功!!!"), QT_TRANSLATE_NOOP("Vr90", "控制失败!!!")};
+constexpr Texts ResetTexts{QT_TRANSLATE_NOOP("Vr90", "复位成功!!!"), QT_TRANSLATE_NOOP("Vr90", "复位失败!!!")};
 
 QString addressRefusal(long long address)
 {
-    return address < 0 || address > 255 ? tr("地址范围为0~255,请正确输入!!!") : QString();
+    return address < 0 || address > 255 ? Tr::tr("地址范围为0~255,请正确输入!!!") : QString();
 }
 
 // One setting: a 10-byte reply from the same address and command, its status byte decides.
@@ -46,8 +49,8 @@ OpResult setting(ComPort &port, long long address, quint8 command, const QByteAr
     const int status = sumframe::dataByte(r.bytes, 0);
     const Values v{{QStringLiteral("status"), QString::number(status)}};
     if (status != 0)
-        return {Status::Failed, tr(texts.failed), v, {}};
-    return OpResult::good(tr(texts.ok), v);
+        return {Status::Failed, Tr::tr(texts.failed), v, {}};
+    return OpResult::good(Tr::tr(texts.ok), v);
 }
 
 QByteArray bytes(std::initializer_list<int> list)
@@ -78,16 +81,16 @@ Values numberOnly(int number)
 
 QStringList channelNames()
 {
-    return {tr("双制冷温度"), tr("单制冷温度"), tr("室内湿度"), tr("室外湿度"),   tr("空调电流"),
-            tr("直流电压"),   tr("单制热温度"), tr("双制热温度"), tr("风机开/关温度"), tr("风机开温差")};
+    return {Tr::tr("双制冷温度"), Tr::tr("单制冷温度"), Tr::tr("室内湿度"), Tr::tr("室外湿度"),   Tr::tr("空调电流"),
+            Tr::tr("直流电压"),   Tr::tr("单制热温度"), Tr::tr("双制热温度"), Tr::tr("风机开/关温度"), Tr::tr("风机开温差")};
 }
 
-QStringList deviceNames() { return {tr("空调1"), tr("空调2"), tr("风机")}; }
-QStringList modeNames() { return {tr("制冷"), tr("制热"), tr("抽湿"), tr("自动")}; }
-QStringList methodNames() { return {tr("开关"), tr("脉冲"), tr("遥控"), tr("串口")}; }
+QStringList deviceNames() { return {Tr::tr("空调1"), Tr::tr("空调2"), Tr::tr("风机")}; }
+QStringList modeNames() { return {Tr::tr("制冷"), Tr::tr("制热"), Tr::tr("抽湿"), Tr::tr("自动")}; }
+QStringList methodNames() { return {Tr::tr("开关"), Tr::tr("脉冲"), Tr::tr("遥控"), Tr::tr("串口")}; }
 QStringList fanNames()
 {
-    return {tr("风扇1开"), tr("风扇2开"), tr("风扇3开"), tr("风扇4开"), tr("风扇5开"), tr("风扇关")};
+    return {Tr::tr("风扇1开"), Tr::tr("风扇2开"), Tr::tr("风扇3开"), Tr::tr("风扇4开"), Tr::tr("风扇5开"), Tr::tr("风扇关")};
 }
 
 QByteArray request(long long address, quint8 command, const QByteArray &data)
@@ -111,10 +114,10 @@ QString limitRefusal(int channel, long long value, bool upper)
     if (channel < 0 || channel >= Channels)
         return QStringLiteral("channel must be 0..9");
     if (!upper && channel == UpperOnlyChannel)
-        return tr("该项没有下限,只有上限!!!");
+        return Tr::tr("该项没有下限,只有上限!!!");
     if (!limitByte(channel, value))
-        return channel == CurrentChannel ? tr("空调电流设置值范围为0~25，请重新输入!!!")
-                                         : tr("设置值范围为0~255，请重新输入!!!");
+        return channel == CurrentChannel ? Tr::tr("空调电流设置值范围为0~25，请重新输入!!!")
+                                         : Tr::tr("设置值范围为0~255，请重新输入!!!");
     return {};
 }
 
@@ -123,10 +126,10 @@ quint8 fanMask(int entry) { return entry >= 0 && entry < FanOffEntry ? quint8(1 
 QString logRefusal(long long first, long long count)
 {
     if (first < 0 || first >= LogNumbers)
-        return tr("日志编号范围为0~255，请重新输入!!!");
+        return Tr::tr("日志编号范围为0~255，请重新输入!!!");
     // A number past 255 would go out as its low byte: entry 256 read again as entry 0.
     if (count > LogNumbers - first)
-        return tr("日志编号加日志数量不能超过256，请重新输入!!!");
+        return Tr::tr("日志编号加日志数量不能超过256，请重新输入!!!");
     return {};
 }
 
@@ -157,7 +160,7 @@ OpResult clearRuntime(ComPort &port, long long address, int device)
 OpResult setChangeover(ComPort &port, long long address, long long hours)
 {
     if (hours < 1 || hours > 99)
-        return OpResult::refused(tr("时间范围为1~99小时，请重新输入!!!"));
+        return OpResult::refused(Tr::tr("时间范围为1~99小时，请重新输入!!!"));
     return setting(port, address, SetChangeover, bytes({int(hours)}), SetTexts);
 }
 
@@ -199,7 +202,7 @@ OpResult readLogEntry(ComPort &port, long long address, int number)
     if (const QString why = addressRefusal(address); !why.isEmpty())
         return OpResult::refused(why);
     if (number < 0 || number >= LogNumbers)
-        return OpResult::refused(tr("日志编号范围为0~255，请重新输入!!!"));
+        return OpResult::refused(Tr::tr("日志编号范围为0~255，请重新输入!!!"));
     const Reply r = exchange(port, {request(address, ReadLog, bytes({number})), LogReplyLength, WaitMs,
                                     Check::SumCheck, sumframe::replyTo(FrameType, address, ReadLog)});
     OpResult out = r.good() ? OpResult::good() : OpResult::failed(failureText(r));

@@ -14,7 +14,10 @@
 namespace vlm {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("vlm::CsvExport", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(CsvExport)
+};
 }  // namespace
 
 QString csvField(const QString &text)
@@ -98,13 +101,13 @@ void exportCsv(QWidget *parent, const QList<QStringList> &rows, const QString &p
     QString name = proposedName;
     name.remove(u'【').remove(u'】');
     name.replace(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|\s]+)")), QStringLiteral("_"));
-    const QString path =
-        Prompt::instance().saveFileName(parent, tr("导出CSV"), tr("CSV文件 (*.csv)"), name + QStringLiteral(".csv"));
+    const QString path = Prompt::instance().saveFileName(parent, Tr::tr("导出CSV"), Tr::tr("CSV文件 (*.csv)"),
+                                                         name + QStringLiteral(".csv"));
     if (path.isEmpty())
         return;
     QString error;
     if (!writeCsv(path, rows, &error))
-        showMessage(parent, tr("无法保存文件 %1：%2").arg(path, error));
+        showMessage(parent, Tr::tr("无法保存文件 %1：%2").arg(path, error));
 }
 
 void installCsvExport(QAbstractItemView *view)
@@ -112,7 +115,7 @@ void installCsvExport(QAbstractItemView *view)
     if (view->property("csvExport").toBool())
         return;
     view->setProperty("csvExport", true);
-    auto *action = new QAction(tr("导出CSV"), view);
+    auto *action = new QAction(Tr::tr("导出CSV"), view);
     action->setObjectName(QStringLiteral("exportCsv"));
     QObject::connect(action, &QAction::triggered, view, [view] {
         QWidget *window = view->window();

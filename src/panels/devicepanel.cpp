@@ -27,14 +27,13 @@ namespace vlm {
 
 SearchSetup standardSearch(const QList<int> &rates, const SearchSpec &search)
 {
-    const auto tr = [](const char *s) { return QCoreApplication::translate("vlm::DevicePanel", s); };
     SearchSetup setup;
     setup.rates = rates;
-    setup.hint = tr("请设置波特率搜索范围");
-    setup.idleCaption = tr("搜索通讯参数");
+    setup.hint = DevicePanel::tr("请设置波特率搜索范围");
+    setup.idleCaption = DevicePanel::tr("搜索通讯参数");
     setup.progressFormat = search.progress;
-    setup.foundFormat = tr("搜索到的参数为:波特率%d地址%d");
-    setup.notFoundStatus = tr("未搜索到通讯参数");
+    setup.foundFormat = DevicePanel::tr("搜索到的参数为:波特率%d地址%d");
+    setup.notFoundStatus = DevicePanel::tr("未搜索到通讯参数");
     setup.probe = search.probe;
     return setup;
 }

@@ -1,5 +1,6 @@
 #include "app/aboutdlg.h"
 #include "app/busydlg.h"
+#include "app/language.h"
 #include "app/maindlg.h"
 #include "app/passworddlg.h"
 #include "app/prompt.h"
@@ -106,6 +107,7 @@ private slots:
     void busyPercentText();
     void busyPopupsAreSharedAndHidden();
     void toolsOpenOnceAndRaise();
+    void languageEntryKeepsTheChoiceForTheNextStart();
 };
 
 void TestMainWindow::cleanup()
@@ -416,4 +418,43 @@ void TestMainWindow::toolsOpenOnceAndRaise()
         QCOMPARE(open[0]->windowTitle(), QString(caption));
         open[0]->close();
     }
+}
+
+// The tools' last entry: both languages named the same in either, the running one ticked,
+// a choice kept for the next start and said so; the windows stay as they are.
+void TestMainWindow::languageEntryKeepsTheChoiceForTheNextStart()
+{
+    struct Messages : vlm::Prompt
+    {
+        QStringList texts;
+        void message(QWidget *, const QString &text) override { texts << text; }
+        bool confirm(QWidget *, const QString &) override { return false; }
+        std::optional<QString> password(QWidget *) override { return std::nullopt; }
+    } messages;
+    vlm::Prompt::install(&messages);
+    CMainDlg main;
+    QMenu *languages = main.findChild<QMenu *>("languageMenu");
+    QVERIFY(languages);
+    QCOMPARE(languages->title(), QString("语言 / Language"));
+    QVERIFY(main.menuBar()->actions().last()->menu()->actions().contains(languages->menuAction()));
+    QAction *zh = main.findChild<QAction *>("lang_zh");
+    QAction *en = main.findChild<QAction *>("lang_en");
+    QVERIFY(zh && en);
+    QCOMPARE(languages->actions(), (QList<QAction *>{zh, en}));
+    QCOMPARE(zh->text(), QString("中文"));
+    QCOMPARE(en->text(), QString("English"));
+    QVERIFY(zh->isChecked() && !en->isChecked());
+    QCOMPARE(vlm::savedLanguage(), std::nullopt);
+
+    en->trigger();
+    QCOMPARE(messages.texts, QStringList{"界面语言将在下次启动时生效。"});
+    QVERIFY(en->isChecked() && !zh->isChecked());
+    QCOMPARE(vlm::savedLanguage(), std::optional{vlm::Language::English});
+    QCOMPARE(vlm::windowLanguage(std::nullopt), vlm::Language::English);
+    QCOMPARE(vlm::windowLanguage(vlm::Language::Chinese), vlm::Language::Chinese);  // --lang wins
+    QCOMPARE(vlm::activeLanguage(), vlm::Language::Chinese);
+    QCOMPARE(main.windowTitle(), QString("VLM综合测试软件(Ver2.1.2)"));
+
+    zh->trigger();
+    QCOMPARE(vlm::savedLanguage(), std::optional{vlm::Language::Chinese});
 }

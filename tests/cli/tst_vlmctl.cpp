@@ -59,10 +59,12 @@ QStringList withPort(QStringList args, const QString &port)
     return args;
 }
 
-CtlRun runCtl(const QStringList &args, int timeoutMs = 20000)
+CtlRun runCtl(const QStringList &args, int timeoutMs = 20000,
+              const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     CtlRun r;
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(ctlPath(), args);
     if (!p.waitForStarted())
         return r;
@@ -176,6 +178,55 @@ private slots:
     {
         QVERIFY2(QFileInfo(ctlPath()).isExecutable(), qPrintable(ctlPath() + " is not built"));
         QVERIFY2(QFileInfo(simPath()).isExecutable(), qPrintable(simPath() + " is not built"));
+    }
+
+    // Messages follow --lang, else the locale (LC_ALL, LC_MESSAGES, LANG); the JSON keys,
+    // the status words and the exit code stay.
+    void messagesFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("lang");     // the --lang word, or empty
+        QTest::addColumn<QStringList>("env");  // the locale variables set; empty: the tests' own
+        QTest::addColumn<QString>("message");
+        const QString zh = QStringLiteral("没有发现此串口或此串口被占用"), en = QStringLiteral("Port not found or in use");
+        const QStringList english{"LANG=en_US.UTF-8"};
+        QTest::newRow("the tests' locale") << QString() << QStringList{} << zh;
+        QTest::newRow("--lang en") << "en" << QStringList{} << en;
+        QTest::newRow("LANG=en_US.UTF-8") << QString() << english << en;
+        QTest::newRow("--lang zh wins") << "zh" << english << zh;
+        QTest::newRow("LC_ALL=C wins over LANG") << QString() << QStringList{"LC_ALL=C", "LANG=en_US.UTF-8"} << zh;
+        QTest::newRow("LC_MESSAGES=en_GB") << QString() << QStringList{"LC_MESSAGES=en_GB", "LANG=zh_CN.UTF-8"} << en;
+        QTest::newRow("LANG=zh_CN.UTF-8") << QString() << QStringList{"LANG=zh_CN.UTF-8"} << zh;
+        QTest::newRow("LANG=POSIX") << QString() << QStringList{"LANG=POSIX"} << zh;
+    }
+    void messagesFollowTheLanguage()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QStringList, env);
+        QFETCH(QString, message);
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        if (!env.isEmpty())
+            for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+                e.remove(QString::fromLatin1(name));
+        for (const QString &v : env)
+            e.insert(v.section('=', 0, 0), v.section('=', 1));
+        QStringList args{"--json", "--port", "/dev/vlm-no-such-port"};
+        if (!lang.isEmpty())
+            args << "--lang" << lang;
+        const CtlRun r = runCtl(args + QStringList{"kx310", "read"}, 20000, e);
+        QVERIFY2(r.finished && r.exitCode == 3, qPrintable(describe(r)));
+        QCOMPARE(r.outLines().size(), 1);
+        const QJsonObject o = jsonLine(r.outLines().first());
+        QCOMPARE(o.keys(), (QStringList{"message", "status", "values"}));
+        QCOMPARE(o.value("status").toString(), QStringLiteral("port"));
+        QCOMPARE(o.value("message").toString(), message);
+    }
+    void unknownLanguageIsRefused()
+    {
+        const CtlRun r = runCtl({"--json", "--lang", "fr", "--port", "/dev/vlm-no-such-port", "kx310", "read"});
+        QVERIFY2(r.finished && r.exitCode == 2, qPrintable(describe(r)));
+        const QJsonObject o = jsonLine(r.outLines().value(0));
+        QCOMPARE(o.value("status").toString(), QStringLiteral("refused"));
+        QCOMPARE(o.value("message").toString(), QStringLiteral("--lang must be en or zh, not 'fr'"));
     }
 
     // --help wins wherever it stands: the text on stdout, exit 0, nothing on the line.

@@ -53,7 +53,9 @@ CVr40Dlg::CVr40Dlg(QWidget *owner) : Vr40FamilyPanel(owner, QStringLiteral("VR40
     m_info = new QLineEdit(this);
     m_info->setObjectName(idText(Info));
     m_info->setReadOnly(true);
-    m_info->setMinimumWidth(m_info->fontMetrics().horizontalAdvance(QStringLiteral("型号:VR40-AAAAA 版本:V2.2__")));
+    // Room for the longest model and version, in the texts of the language shown.
+    m_info->setMinimumWidth(
+        m_info->fontMetrics().horizontalAdvance(vr40::infoText(QStringLiteral("VR40-AAAAA"), QStringLiteral("V2.2__"))));
     auto *readInfo = operationButton(ReadInfo, tr("读取"));
     ig->addWidget(new QLabel(tr("型号与版本："), info), 0, 0);
     ig->addWidget(m_info, 0, 1);

@@ -17,7 +17,10 @@
 namespace vlm {
 
 namespace {
-QString tr(const char *s) { return QCoreApplication::translate("AcCodeControls", s); }
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(AcCodeControls)
+};
 }  // namespace
 
 QButtonGroup *makeRadios(QWidget *parent, const QList<std::pair<int, QString>> &buttons, int checked,
@@ -41,9 +44,9 @@ void AcCodeControls::build(QWidget *parent, QGridLayout *grid, int row, const Id
     const auto pairOf = [](int first, const QString &a, const QString &b) {
         return QList<std::pair<int, QString>>{{first, a}, {first + 1, b}};
     };
-    learn = makeRadios(parent, pairOf(ids.learn, tr("发码"), tr("学习")), ids.learn, grid, row, 0);
-    ac = makeRadios(parent, pairOf(ids.ac, tr("空调1"), tr("空调2")), ids.ac, grid, row, 2);
-    onOff = makeRadios(parent, pairOf(ids.onOff, tr("关机"), tr("开机")), ids.onOff, grid, row + 1, 0);
+    learn = makeRadios(parent, pairOf(ids.learn, Tr::tr("发码"), Tr::tr("学习")), ids.learn, grid, row, 0);
+    ac = makeRadios(parent, pairOf(ids.ac, Tr::tr("空调1"), Tr::tr("空调2")), ids.ac, grid, row, 2);
+    onOff = makeRadios(parent, pairOf(ids.onOff, Tr::tr("关机"), Tr::tr("开机")), ids.onOff, grid, row + 1, 0);
     QList<std::pair<int, QString>> modes;
     const QStringList names = vr40family::modeNames();
     for (int i = 0; i < names.size(); ++i)
@@ -58,7 +61,7 @@ void AcCodeControls::build(QWidget *parent, QGridLayout *grid, int row, const Id
     temperature = new QComboBox(parent);
     temperature->setObjectName(QString::number(ids.temperature));
     temperature->addItems(vr40family::temperatureNames(23, 30));
-    grid->addWidget(new QLabel(tr("温度："), parent), row + 3, 0);
+    grid->addWidget(new QLabel(Tr::tr("温度："), parent), row + 3, 0);
     grid->addWidget(temperature, row + 3, 1);
 }
 
@@ -81,11 +84,11 @@ Vr40FamilyPanel::Head Vr40FamilyPanel::makeHead(const ModelEntry &model, SearchP
     h.link = makeLinkGroup(rates, baudIndex, QStringLiteral("1"));
     SearchSetup search;
     search.rates = vr40family::rates();
-    search.hint = tr("请设置波特率搜索范围");
-    search.idleCaption = tr("搜索通讯参数");
+    search.hint = Tr::tr("请设置波特率搜索范围");
+    search.idleCaption = Tr::tr("搜索通讯参数");
     search.progressFormat = model.verb(QStringLiteral("search"))->search.progress;
-    search.foundFormat = tr("搜索到的参数为:波特率%d地址%d");
-    search.notFoundStatus = tr("未搜索到通讯参数");
+    search.foundFormat = Tr::tr("搜索到的参数为:波特率%d地址%d");
+    search.notFoundStatus = Tr::tr("未搜索到通讯参数");
     search.probe = std::move(probe);
     h.search = makeSearchGroup(search);
     h.set = makeSetGroup(rates, newAddress, newBaudIndex);
@@ -123,8 +126,8 @@ void Vr40FamilyPanel::setupReading(QPushButton *button, Read read, std::function
 {
     PollSetup p;
     p.button = button;
-    p.idleCaption = tr("开始监测");
-    p.runningCaption = tr("停止监测");
+    p.idleCaption = Tr::tr("开始监测");
+    p.runningCaption = Tr::tr("停止监测");
     p.makeTick = [this, read]() -> Operation {
         const long long a = addressValue();  // read anew at every tick
         return [a, read](ComPort &port) { return read(port, a); };

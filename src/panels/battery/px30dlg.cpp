@@ -31,8 +31,11 @@ QTableWidget *makeList(QWidget *parent, int id, const QStringList &labels, int n
     t->verticalHeader()->setVisible(false);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    const int room = t->fontMetrics().horizontalAdvance(QStringLiteral("电压00")) + 16;
-    t->setColumnWidth(0, std::max(nameWidth, room));
+    // Room for the widest name in the language shown.
+    int room = t->fontMetrics().horizontalAdvance(QStringLiteral("电压00"));
+    for (const QString &label : labels)
+        room = std::max(room, t->fontMetrics().horizontalAdvance(label));
+    t->setColumnWidth(0, std::max(nameWidth, room + 16));
     t->setColumnWidth(1, std::max(valueWidth, t->fontMetrics().horizontalAdvance(QStringLiteral("-000.000")) + 16));
     t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 4);
     for (int r = 0; r < labels.size(); ++r) {

@@ -255,7 +255,7 @@ QDialog *CBusScanDlg::openRow(int row)
         return nullptr;
     const busscan::Hit hit = m_hits[row];
     // The panel of the model's menu entry: its caption is the model's title in brackets.
-    const QString caption = QStringLiteral("【%1】").arg(hit.model->title);
+    const QString caption = entryCaption(hit.model->title);
     for (const PanelEntry &e : panelEntries()) {
         if (e.caption != caption || !e.create)
             continue;
