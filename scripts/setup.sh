@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need; quiet and quick when present.
 set -euo pipefail
-pkgs=(cmake g++ qt6-base-dev qt6-serialport-dev fonts-wqy-microhei fonts-dejavu-core xvfb xauth dpkg-dev desktop-file-utils)
+pkgs=(cmake g++ qt6-base-dev qt6-serialport-dev fonts-wqy-microhei fonts-dejavu-core xvfb xauth dpkg-dev desktop-file-utils clang libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
