@@ -18,19 +18,24 @@ jobs=$(nproc 2>/dev/null || echo 2)
 CXX=${CXX:-clang++} cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLM_FUZZ=ON >/dev/null
 cmake --build "$build" -j"$jobs" >/dev/null
 
+# The .bin loader reads a file for each input: in memory it runs some twenty times faster.
+[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
+
 found=0
 printf '%-9s %10s %7s %6s %7s %7s  %s\n' target runs exec/s cov ft corpus found
 for t in "${targets[@]}"; do
   work="$build/fuzz-work/$t"
   mkdir -p "$work/corpus" "$work/artifacts" "fuzz/regressions/$t"
   rm -f "$work/artifacts"/*
-  dict=()
-  [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
+  opts=()
+  [ -f "fuzz/$t.dict" ] && opts=(-dict="fuzz/$t.dict")
+  # Room for a group of 255 points (the seeds stay small).
+  [ "$t" = px30bin ] && opts+=(-max_len=22000)
   # New inputs go to the work corpus; the seeds and regressions in the tree are only read.
   status=0
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$work/artifacts/" "${dict[@]}" "$work/corpus" "fuzz/corpus/$t" "fuzz/regressions/$t" \
+    -artifact_prefix="$work/artifacts/" "${opts[@]}" "$work/corpus" "fuzz/corpus/$t" "fuzz/regressions/$t" \
     >"$work/log" 2>&1 || status=$?
   kept=()
   for a in "$work/artifacts"/crash-* "$work/artifacts"/timeout-* "$work/artifacts"/oom-* "$work/artifacts"/leak-*; do
