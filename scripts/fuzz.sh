@@ -53,7 +53,7 @@ for t in "${targets[@]}"; do
     found=1
     echo "  $t failed (exit $status); log: $work/log"
     for k in "${kept[@]}"; do echo "  kept as a regression: $k"; done
-    grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$work/log" | head -5 | sed 's/^/  /' || true
+    grep -E '^(==[0-9]+==ERROR|SUMMARY|fuzz: |.*runtime error)' "$work/log" | head -5 | sed 's/^/  /' || true
   fi
 done
 exit $found
