@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite twice: a plain build, then a build with
-# address and undefined-behaviour sanitizers running the same tests.
+# address and undefined-behaviour sanitizers running the same tests; then each fuzz target
+# for a few seconds (a clang build of its own).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
@@ -22,4 +23,6 @@ cmake --build build-asan -j"$jobs"
 echo "== tests under sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j2
+echo "== fuzz targets, a few seconds each (scripts/fuzz.sh runs them longer)"
+./scripts/fuzz.sh 5
 echo "== all tests passed"

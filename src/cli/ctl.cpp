@@ -620,13 +620,8 @@ Values hitRow(const busscan::Hit &h)
             {QStringLiteral("baud"), QString::number(h.baud)}};
 }
 
-int runScan(const Output &o, const Command &c)
+int runScan(const Output &o, const QString &port, const busscan::Plan &plan)
 {
-    QString port;
-    busscan::Plan plan;
-    const QString why = prepareScan(c, &port, &plan);
-    if (!why.isEmpty())
-        return refuse(o, why);
     catchInterrupts();
     SearchFlag flag;
     QList<Values> rows;
@@ -818,15 +813,66 @@ QString generalHelp()
     return out.join('\n');
 }
 
-int help(const Command &c)
+QString helpText(const Command &c)
 {
     for (const QString &w : c.words)
-        if (const ModelEntry *m = findModel(w)) {
-            line(stdout, modelHelp(*m));
-            return Good;
-        }
-    line(stdout, generalHelp());
-    return Good;
+        if (const ModelEntry *m = findModel(w))
+            return modelHelp(*m);
+    return generalHelp();
+}
+
+// ---- checking a whole command line ----
+
+// What a command line asks for once checked; nothing has been opened yet.
+struct Checked
+{
+    enum Kind { Help, Version, Listing, Scan, Verb };
+    Kind kind = Verb;
+    QString refusal;  // empty: it may run
+    QString port;     // scan
+    busscan::Plan plan;
+    const ModelEntry *model = nullptr;
+    const VerbSpec *verb = nullptr;
+    Prepared prepared;
+};
+
+Checked checkCommand(const Command &c)
+{
+    Checked k;
+    if (c.help || c.version) {
+        k.kind = c.help ? Checked::Help : Checked::Version;
+        return k;
+    }
+    if (!c.error.isEmpty()) {
+        k.refusal = c.error;
+        return k;
+    }
+    const QString first = c.words.value(0);
+    if (first == QLatin1String("models") || first == QLatin1String("ports")) {
+        k.kind = Checked::Listing;
+        if (c.words.size() > 1)
+            k.refusal = first + QStringLiteral(" takes no arguments");
+        return k;
+    }
+    if (first == QLatin1String("scan")) {
+        k.kind = Checked::Scan;
+        k.refusal = prepareScan(c, &k.port, &k.plan);
+        return k;
+    }
+    if (c.scanModels || c.from || c.to || c.margin)
+        k.refusal = QStringLiteral("--models, --from, --to and --margin are for scan only");
+    else if (c.words.isEmpty())
+        k.refusal = QStringLiteral("a model and a verb are needed (see vlmctl --help)");
+    else if (!(k.model = findModel(first)))
+        k.refusal = QStringLiteral("unknown model %1 (see vlmctl models)").arg(first);
+    else if (c.words.size() < 2)
+        k.refusal = k.model->word + QStringLiteral(" needs a verb (see vlmctl ") + k.model->word
+            + QStringLiteral(" --help)");
+    else if (!(k.verb = k.model->verb(c.words[1])))
+        k.refusal = QStringLiteral("%1 has no verb %2").arg(k.model->word, c.words[1]);
+    else
+        k.refusal = prepare(c, *k.model, *k.verb, &k.prepared);
+    return k;
 }
 
 }  // namespace
@@ -837,50 +883,42 @@ int run(const QStringList &args)
     QString langError;
     applyLanguage(languageArgument(args, &langError).value_or(systemLanguage()));
     const Command c = parse(args);
-    if (c.help)
-        return help(c);
-    if (c.version) {
+    const Checked k = checkCommand(c);
+    if (k.kind == Checked::Help) {
+        line(stdout, helpText(c));
+        return Good;
+    }
+    if (k.kind == Checked::Version) {
         line(stdout, QStringLiteral("vlmctl " VLM_VERSION));
         return Good;
     }
     const Output o{c.json, c.trace};
-    if (!c.error.isEmpty())
-        return refuse(o, c.error);
+    if (!k.refusal.isEmpty())
+        return refuse(o, k.refusal);
     if (!langError.isEmpty())
         return refuse(o, langError);
     if (c.trace)
         QLoggingCategory::setFilterRules(QStringLiteral("vlm.traffic.debug=true"));
 
-    const QString first = c.words.value(0);
-    if (first == QLatin1String("models") || first == QLatin1String("ports")) {
-        if (c.words.size() > 1)
-            return refuse(o, first + QStringLiteral(" takes no arguments"));
-        return first == QLatin1String("models") ? listModels(o) : listPorts(o);
+    switch (k.kind) {
+    case Checked::Listing: return c.words[0] == QLatin1String("models") ? listModels(o) : listPorts(o);
+    case Checked::Scan: return runScan(o, k.port, k.plan);
+    default: break;
     }
-    if (first == QLatin1String("scan"))
-        return runScan(o, c);
-    if (c.scanModels || c.from || c.to || c.margin)
-        return refuse(o, QStringLiteral("--models, --from, --to and --margin are for scan only"));
-    if (c.words.isEmpty())
-        return refuse(o, QStringLiteral("a model and a verb are needed (see vlmctl --help)"));
-    const ModelEntry *m = findModel(first);
-    if (!m)
-        return refuse(o, QStringLiteral("unknown model %1 (see vlmctl models)").arg(first));
-    if (c.words.size() < 2)
-        return refuse(o, m->word + QStringLiteral(" needs a verb (see vlmctl ") + m->word + QStringLiteral(" --help)"));
-    const VerbSpec *v = m->verb(c.words[1]);
-    if (!v)
-        return refuse(o, QStringLiteral("%1 has no verb %2").arg(m->word, c.words[1]));
-
-    Prepared p;
-    const QString why = prepare(c, *m, *v, &p);
-    if (!why.isEmpty())
-        return refuse(o, why);
-    if (v->isSearch())
-        return runSearch(o, p, *v);
+    if (k.verb->isSearch())
+        return runSearch(o, k.prepared, *k.verb);
     if (c.watch)
-        return runWatch(o, p, *v);
-    return runOnce(o, p, *v);
+        return runWatch(o, k.prepared, *k.verb);
+    return runOnce(o, k.prepared, *k.verb);
+}
+
+QString check(const QStringList &args)
+{
+    const Command c = parse(args);
+    const Checked k = checkCommand(c);
+    if (k.kind == Checked::Help)
+        helpText(c);  // built, not printed: it reads every verb of the model table
+    return k.refusal;
 }
 
 }  // namespace vlm::ctl

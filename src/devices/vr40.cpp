@@ -263,22 +263,27 @@ WritePlan writePlan(const CodeFile &file, const Identity &controller)
     const qsizetype data = file.bytes.size() - HeaderBytes;
     const int k128 = int(data / 128 / Groups);
     const int k256 = int(data / 256 / Groups);
+    // A file with less than one block a group in the chosen size would write nothing and
+    // still report the download done.
+    const auto plan = [](int size, int blocks, int popup) {
+        return blocks > 0 ? WritePlan{size, blocks, popup} : WritePlan{};
+    };
     if (file.version == version) {
         if (file.w == 100)
-            return {128, k128, 207};
+            return plan(128, k128, 207);
         if (file.w == 513)
-            return {256, k256, 208};
+            return plan(256, k256, 208);
         return {};
     }
     if (file.w < 250) {
         if (version == "V2.2")
-            return {128, k128, 207};
+            return plan(128, k128, 207);
         if (version == "V2.1")
-            return {256, k256, 210};
+            return plan(256, k256, 210);
         return {};
     }
     if (file.w > 250)
-        return {128, k128, 209};
+        return plan(128, k128, 209);
     return {};
 }
 

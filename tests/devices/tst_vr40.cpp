@@ -234,6 +234,11 @@ private slots:
                                                   << 4 << 207;
         QTest::newRow("differ, W < 250, to V2.1") << QByteArray("V2.2") << 100 << 4 << QByteArray("V2.1") << same << 256
                                                   << 2 << 210;
+        // One 128-byte block a group fills no 256-byte block: nothing to write, not "done".
+        QTest::newRow("differ, W < 250, to V2.1, one block") << QByteArray("V2.2") << 100 << 1 << QByteArray("V2.1")
+                                                             << same << 0 << 0 << 0;
+        QTest::newRow("differ, a file without blocks") << QByteArray("V2.1") << 100 << 0 << QByteArray("V2.2") << same
+                                                       << 0 << 0 << 0;
         QTest::newRow("differ, W > 250: V2.1 file to V2.2") << QByteArray("V2.1") << 513 << 9 << QByteArray("V2.2")
                                                             << same << 128 << 18 << 209;
         QTest::newRow("differ, W 250") << QByteArray("V2.1") << 250 << 4 << QByteArray("V2.2") << same << 0 << 0 << 0;
