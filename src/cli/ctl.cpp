@@ -1,6 +1,6 @@
 #include "cli/ctl.h"
 
-#include "app/language.h"
+#include "i18n/language.h"
 
 #include "devices/modeltable.h"
 #include "link/comport.h"

@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace vlm {
+
+// The interface's language: Chinese is the default and the program's own texts; English
+// comes from the embedded translation.
+enum class Language { Chinese, English };
+
+// "en" or "zh" (the words of --lang and of the saved setting); nothing for any other word.
+std::optional<Language> languageFromWord(const QString &word);
+QString languageWord(Language language);
+
+// The value of `--lang WORD` or `--lang=WORD` in a program's arguments. Empty when absent;
+// `*error` is set when the option is there but its word is not en or zh.
+std::optional<Language> languageArgument(const QStringList &args, QString *error);
+
+// The system locale's choice: English when the messages' language is "en", Chinese for
+// anything else (C and POSIX included). LC_ALL, then LC_MESSAGES, then LANG, as POSIX says.
+Language systemLanguage();
+
+// Installs the English translation on the application (no-op for Chinese); false when the
+// translation could not be loaded. Call before any window is built.
+bool applyLanguage(Language language);
+// The language installed by applyLanguage (Chinese until then).
+Language activeLanguage();
+
+}  // namespace vlm
