@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 #include <random>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,18 @@ constexpr int kMaxRx = 1024;
 // Replies nobody reads are not kept for ever.
 constexpr int kMaxTx = 64 * 1024;
 constexpr int kStreamPiece = 32;  // bytes of a long reply handed over at once in wire timing
+// An endless talker repeats its reply in pieces of about this many bytes, one a
+// millisecond or at line speed in wire timing.
+constexpr int kEndlessPiece = 256;
+constexpr auto kEndlessPeriod = std::chrono::milliseconds(1);
+
+bool hasFault(const SimDevice &device, FaultKind kind)
+{
+    for (const Fault &f : device.faults())
+        if (f.kind == kind)
+            return true;
+    return false;
+}
 
 bool modelSupportsBaud(const QString &model, int baud)
 {
@@ -68,6 +81,10 @@ struct SimBus::Private
         std::vector<std::function<void()>> afterSent;
         bool partial = false;  // a leading piece of a long reply: on the line, not yet logged
         QByteArray whole;      // the last piece's whole reply, for the log
+        // A split or endless reply: its device drops the rest once it hears a frame of its own.
+        SimDevice *talker = nullptr;
+        quint64 stream = 0;  // which of its talker's replies
+        QByteArray repeat;   // endless: what it repeats while it keeps the fault
     };
     struct Pending
     {
@@ -106,6 +123,7 @@ struct SimBus::Private
     Clock::time_point lastRx;
     std::vector<Pending> pending;
     quint64 seq = 0;
+    std::map<SimDevice *, quint64> streams;  // devices still sending a split or endless reply, and which
     QByteArray tx;
     std::mt19937 rng{std::random_device{}()};
     Clock::time_point masterQuietUntil;
@@ -116,6 +134,7 @@ struct SimBus::Private
     void logFrame(const QByteArray &bytes, int baud);
     void dispatch(const QByteArray &frame, int baud);
     void send(const Transmission &t);
+    void keepTalking(const Transmission &t);
     void announce(const SentReply &reply);
     qint64 msSinceBorn() const;
     void flushTx();
@@ -315,11 +334,14 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
     {
         double startUs;
         Transmission tx;
+        double gapUs = 0;  // between single bytes (split, trickle)
     };
     std::vector<Answer> answers;
     for (SimDevice *dev : snapshot()) {
         if (!dev->isAddressedTo(frame, baud))
             continue;
+        // A device that hears a frame of its own stops what it was still sending.
+        streams.erase(dev);
         QList<FaultKind> fired;
         int delayMs = 0;
         for (const Fault &f : dev->faults()) {
@@ -327,7 +349,7 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
                 continue;
             if (!fired.contains(f.kind))
                 fired.append(f.kind);
-            if (f.kind == FaultKind::Delay)
+            if (f.kind == FaultKind::Delay || f.kind == FaultKind::Late)
                 delayMs = std::max(delayMs, std::max(0, f.delayMs));
         }
         // A silent device has not heard the frame: nothing changes in it either.
@@ -338,7 +360,7 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
         std::optional<SimReply> reply = dev->answer(frame, baud);
         if (!reply)
             continue;
-        Answer a{startUs + 1000.0 * (delayMs + std::max(0, reply->workMs)), Transmission{reply->bytes, baud, {}, {}, false, {}}};
+        Answer a{startUs + 1000.0 * (delayMs + std::max(0, reply->workMs)), Transmission{reply->bytes, baud, {}, {}, false, {}, nullptr, 0, {}}};
         if (reply->afterSent)
             a.tx.afterSent.push_back(reply->afterSent);
         // What the reply says first, then its check, then its length.
@@ -348,8 +370,22 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
             if (fired.contains(kind) && applyReplyFault(*dev, kind, a.tx.bytes))
                 a.tx.faults.append(faultName(kind));
         }
-        if (fired.contains(FaultKind::Delay))
-            a.tx.faults.append(faultName(FaultKind::Delay));
+        // When the bytes go out.
+        for (FaultKind kind : {FaultKind::Delay, FaultKind::Late, FaultKind::Split, FaultKind::Trickle, FaultKind::Endless}) {
+            if (fired.contains(kind))
+                a.tx.faults.append(faultName(kind));
+        }
+        if (fired.contains(FaultKind::Split))
+            a.gapUs = 1000.0 * kSplitGapMs;
+        else if (fired.contains(FaultKind::Trickle))
+            a.gapUs = kTrickleGapUs;
+        if (a.gapUs > 0 || fired.contains(FaultKind::Endless)) {
+            a.tx.talker = dev;
+            a.tx.stream = ++seq;
+            streams[dev] = seq;
+        }
+        if (fired.contains(FaultKind::Endless))
+            a.tx.repeat = a.tx.bytes;
         answers.push_back(std::move(a));
     }
 
@@ -374,12 +410,24 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
         endUs = std::max(endUs, line.back().startUs + line.back().tx.bytes.size() * byteUs);
     }
     for (Answer &a : line) {
-        // A long reply streams at line speed, piece by piece, so that its head can be read
-        // while its tail is still on the wire.
-        if (byteUs > 0 && a.tx.bytes.size() > kStreamPiece) {
+        double doneUs = a.startUs + a.tx.bytes.size() * byteUs;
+        if (a.gapUs > 0 && a.tx.bytes.size() > 1) {
+            // Each byte on its own, the gap after each.
+            const QByteArray whole = a.tx.bytes;
+            for (qsizetype at = 0; at + 1 < whole.size(); ++at) {
+                Transmission piece{whole.mid(at, 1), a.tx.baud, {}, {}, true, {}, a.tx.talker, a.tx.stream, {}};
+                const double pieceUs = a.startUs + (at + 1) * byteUs + at * a.gapUs;
+                pending.push_back(Pending{now + std::chrono::nanoseconds(qint64(pieceUs * 1000.0)), seq++, std::move(piece)});
+            }
+            a.tx.bytes = whole.right(1);
+            a.tx.whole = whole;
+            doneUs += (whole.size() - 1) * a.gapUs;
+        } else if (byteUs > 0 && a.tx.bytes.size() > kStreamPiece) {
+            // A long reply streams at line speed, piece by piece, so that its head can be
+            // read while its tail is still on the wire.
             const QByteArray whole = a.tx.bytes;
             for (qsizetype at = 0; at + kStreamPiece < whole.size(); at += kStreamPiece) {
-                Transmission piece{whole.mid(at, kStreamPiece), a.tx.baud, {}, {}, true, {}};
+                Transmission piece{whole.mid(at, kStreamPiece), a.tx.baud, {}, {}, true, {}, nullptr, 0, {}};
                 const double pieceUs = a.startUs + (at + kStreamPiece) * byteUs;
                 pending.push_back(Pending{now + std::chrono::nanoseconds(qint64(pieceUs * 1000.0)), seq++, std::move(piece)});
             }
@@ -387,7 +435,6 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
             a.tx.whole = whole;
         }
         // The whole reply (or its last piece) is handed over when its last byte would have arrived.
-        const double doneUs = a.startUs + (a.tx.whole.isEmpty() ? a.tx.bytes.size() : a.tx.whole.size()) * byteUs;
         const Clock::time_point due = now + std::chrono::nanoseconds(qint64(doneUs * 1000.0));
         if (due <= now)
             send(a.tx);
@@ -412,9 +459,26 @@ void SimBus::Private::sendDue(Clock::time_point now)
 
 void SimBus::Private::send(const Transmission &t)
 {
+    if (t.talker) {
+        auto it = streams.find(t.talker);
+        if (it == streams.end() || it->second != t.stream)
+            return;
+        const bool again = t.partial && !t.repeat.isEmpty();
+        if (again && !hasFault(*t.talker, FaultKind::Endless)) {
+            streams.erase(it);
+            return;
+        }
+        // An endless talker goes only as fast as the line takes its bytes.
+        if (again && !tx.isEmpty()) {
+            keepTalking(t);
+            return;
+        }
+    }
     if (tx.size() + t.bytes.size() <= kMaxTx)
         tx.append(t.bytes);
     flushTx();
+    if (!t.repeat.isEmpty())
+        keepTalking(t);
     if (t.partial)
         return;
     QStringList faults = t.faults;
@@ -423,6 +487,17 @@ void SimBus::Private::send(const Transmission &t)
     // A device that collided does not know it: its change takes effect all the same.
     for (const auto &f : t.afterSent)
         f();
+}
+
+void SimBus::Private::keepTalking(const Transmission &t)
+{
+    Transmission more{{}, t.baud, {}, {}, true, {}, t.talker, t.stream, t.repeat};
+    while (more.bytes.size() < kEndlessPiece)
+        more.bytes += t.repeat;
+    const bool wire = Timing(timing.load()) == Timing::Wire;
+    const auto lineTime = std::chrono::nanoseconds(qint64(more.bytes.size() * (wire ? charUs(t.baud) : 0.0) * 1000.0));
+    const Clock::time_point due = Clock::now() + std::max<Clock::duration>(kEndlessPeriod, lineTime);
+    pending.push_back(Pending{due, seq++, std::move(more)});
 }
 
 void SimBus::Private::announce(const SentReply &reply)
@@ -594,6 +669,7 @@ bool SimBus::start(const QString &linkPath)
     d->rx.clear();
     d->tx.clear();
     d->pending.clear();
+    d->streams.clear();
     d->masterQuietUntil = {};
     d->stopRequested.store(false);
     d->running.store(true);
@@ -614,6 +690,7 @@ void SimBus::stop()
     d->rx.clear();
     d->tx.clear();
     d->pending.clear();
+    d->streams.clear();
     d->running.store(false);
     // An unplugged adapter's name goes with it; a dangling link would reach whatever
     // terminal takes the number next (another program's).
