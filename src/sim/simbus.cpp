@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
-#include <random>
 #include <map>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -37,11 +38,31 @@ constexpr long long kFineSleepNs = 300'000;
 constexpr int kMaxRx = 1024;
 // Replies nobody reads are not kept for ever.
 constexpr int kMaxTx = 64 * 1024;
-constexpr int kStreamPiece = 32;  // bytes of a long reply handed over at once in wire timing
-// An endless talker repeats its reply in pieces of about this many bytes, one a
-// millisecond or at line speed in wire timing.
+// A long reply is handed over in pieces of about this much line time in wire timing, so
+// that no gap inside it is longer than a reader waits between bytes.
+constexpr double kStreamPieceUs = 10000.0;
+// An endless talker repeats its reply in pieces of this many bytes a millisecond, or at
+// line speed, a millisecond's worth at a time, in wire timing.
 constexpr int kEndlessPiece = 256;
-constexpr auto kEndlessPeriod = std::chrono::milliseconds(1);
+constexpr double kEndlessPeriodUs = 1000.0;
+
+// Bytes of `us` line time, at least one.
+int bytesIn(double us, double byteUs) { return std::max(1, int(std::ceil(us / byteUs))); }
+
+// The next `n` bytes of an endless talker's cycle; `cycle` then starts where they end.
+QByteArray nextOf(QByteArray &cycle, int n)
+{
+    QByteArray out;
+    while (out.size() < n)
+        out += cycle;
+    out.truncate(n);
+    const qsizetype at = n % cycle.size();
+    cycle = cycle.mid(at) + cycle.left(at);
+    return out;
+}
+
+// An endless talker's piece: a millisecond's worth at line speed, or kEndlessPiece bytes.
+int endlessPiece(double byteUs) { return byteUs > 0 ? bytesIn(kEndlessPeriodUs, byteUs) : kEndlessPiece; }
 
 bool hasFault(const SimDevice &device, FaultKind kind)
 {
@@ -422,17 +443,24 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
             a.tx.bytes = whole.right(1);
             a.tx.whole = whole;
             doneUs += (whole.size() - 1) * a.gapUs;
-        } else if (byteUs > 0 && a.tx.bytes.size() > kStreamPiece) {
+        } else if (byteUs > 0 && a.tx.bytes.size() > bytesIn(kStreamPieceUs, byteUs)) {
             // A long reply streams at line speed, piece by piece, so that its head can be
             // read while its tail is still on the wire.
             const QByteArray whole = a.tx.bytes;
-            for (qsizetype at = 0; at + kStreamPiece < whole.size(); at += kStreamPiece) {
-                Transmission piece{whole.mid(at, kStreamPiece), a.tx.baud, {}, {}, true, {}, nullptr, 0, {}};
-                const double pieceUs = a.startUs + (at + kStreamPiece) * byteUs;
+            const int n = bytesIn(kStreamPieceUs, byteUs);
+            for (qsizetype at = 0; at + n < whole.size(); at += n) {
+                Transmission piece{whole.mid(at, n), a.tx.baud, {}, {}, true, {}, nullptr, 0, {}};
+                const double pieceUs = a.startUs + (at + n) * byteUs;
                 pending.push_back(Pending{now + std::chrono::nanoseconds(qint64(pieceUs * 1000.0)), seq++, std::move(piece)});
             }
-            a.tx.bytes = whole.mid((whole.size() - 1) / kStreamPiece * kStreamPiece);
+            a.tx.bytes = whole.mid((whole.size() - 1) / n * n);
             a.tx.whole = whole;
+        }
+        // An endless talker's next bytes follow the reply's last at once.
+        if (!a.tx.repeat.isEmpty()) {
+            if (a.tx.whole.isEmpty())
+                a.tx.whole = a.tx.bytes;
+            a.tx.bytes += nextOf(a.tx.repeat, endlessPiece(byteUs));
         }
         // The whole reply (or its last piece) is handed over when its last byte would have arrived.
         const Clock::time_point due = now + std::chrono::nanoseconds(qint64(doneUs * 1000.0));
@@ -491,13 +519,12 @@ void SimBus::Private::send(const Transmission &t)
 
 void SimBus::Private::keepTalking(const Transmission &t)
 {
+    const double byteUs = Timing(timing.load()) == Timing::Wire ? charUs(t.baud) : 0.0;
+    const int n = endlessPiece(byteUs);
     Transmission more{{}, t.baud, {}, {}, true, {}, t.talker, t.stream, t.repeat};
-    while (more.bytes.size() < kEndlessPiece)
-        more.bytes += t.repeat;
-    const bool wire = Timing(timing.load()) == Timing::Wire;
-    const auto lineTime = std::chrono::nanoseconds(qint64(more.bytes.size() * (wire ? charUs(t.baud) : 0.0) * 1000.0));
-    const Clock::time_point due = Clock::now() + std::max<Clock::duration>(kEndlessPeriod, lineTime);
-    pending.push_back(Pending{due, seq++, std::move(more)});
+    more.bytes = nextOf(more.repeat, n);
+    const double us = byteUs > 0 ? n * byteUs : kEndlessPeriodUs;
+    pending.push_back(Pending{Clock::now() + std::chrono::nanoseconds(qint64(us * 1000.0)), seq++, std::move(more)});
 }
 
 void SimBus::Private::announce(const SentReply &reply)
