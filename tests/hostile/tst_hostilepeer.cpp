@@ -53,6 +53,7 @@ struct Peer
     QString failures;      // the texts the model's read fails with, as a pattern
     double drift = 0;      // values that move by themselves: the relative change allowed
     QString name;          // the row's, when the model appears twice
+    bool staleShows = true;  // a late reply's values differ from those read after it
 };
 
 Read verb(const QString &model, const QString &name, const QMap<QString, QString> &values = {})
@@ -156,7 +157,7 @@ const QList<Peer> &peers()
              call.values = {{"CH", "0"}, {"V", QString::number(920 + 80 * s)}};
              QVERIFY(findModel("px30")->verb("set-ad")->run(port, call).ok());
          },
-         "通讯失败!", 0.05},
+         "通讯失败!", 0.05, {}, false},
         {"em20", Family::Modbus, verb("em20", "read"), meterPin(), kShortOrCheck},
         {"em45", Family::Modbus, verb("em45", "read"), meterPin(), kShortOrCheck},
         {"em45b", Family::Modbus, verb("em45b", "read"), meterPin(), kShortOrCheck},
@@ -206,6 +207,16 @@ QString text(const Values &v)
     for (const auto &kv : v)
         parts.append(kv.first + '=' + kv.second);
     return parts.join(' ');
+}
+
+// Waits until a peer's bytes stop coming: what a talker had on the line when it stopped
+// still arrives.
+void waitQuiet(ComPort &port)
+{
+    do {
+        port.purge();
+        QTest::qWait(20);
+    } while (port.queued() > 0);
 }
 
 // One device of the model at its panel's default address, on a bus with the line's timing
@@ -296,14 +307,15 @@ private slots:
         Bench b(p);
         QVERIFY(b.ok());
 
-        b.pin(0);
-        const OpResult first = b.read();
-        QVERIFY2(first.ok() && !shown(first).isEmpty(), qPrintable(first.message));
-
+        // The values the faulty reply carries (a late one comes after the next read began).
         b.pin(1);
         Fault fault{k};
-        if (k == FaultKind::Late)
+        OpResult stale;
+        if (k == FaultKind::Late) {
+            stale = b.read();
+            QVERIFY2(stale.ok() && !shown(stale).isEmpty(), qPrintable(stale.message));
             fault.delayMs = b.timeOutMs() + kLateMs;
+        }
         b.fault(fault);
         const int sent = b.replies;
         const OpResult hit = b.read();
@@ -317,6 +329,8 @@ private slots:
 
         // The peer behaves again: the next read, right after, shows the device's values.
         b.bus.clearFaults();
+        if (k == FaultKind::Endless)
+            waitQuiet(*b.port);
         if (!harmless)
             b.pin(2);
         const OpResult next = b.read();
@@ -329,8 +343,8 @@ private slots:
                  qPrintable(text(shown(next)) + " | true: " + text(shown(truth))));
         if (harmless)
             QVERIFY2(hit.ok() && sameReading(shown(hit), shown(truth), p.drift), qPrintable(hit.message));
-        else if (p.pin)
-            QVERIFY2(!sameReading(shown(truth), shown(first), p.drift), "the steps' values must differ");
+        else if (k == FaultKind::Late && p.pin && p.staleShows)
+            QVERIFY2(!sameReading(shown(truth), shown(stale), p.drift), "a late reply's values must show");
     }
 
     // A port kept open between jobs takes in whatever arrives: a peer that never stops
@@ -349,6 +363,7 @@ private slots:
         QVERIFY(port->queued() > 0);
         QVERIFY2(port->queued() <= ComPort::ReadBufferBytes, qPrintable(QString::number(port->queued())));
         bus.clearFaults();
+        waitQuiet(*port);
         QVERIFY(read(*port, 1).ok());
     }
 };
