@@ -336,7 +336,7 @@ private slots:
         const OpResult next = b.read();
         QVERIFY2(next.ok(), qPrintable(next.message));
         if (k == FaultKind::Late)
-            QTRY_VERIFY(b.replies > sent);  // the late reply has come and gone
+            QTRY_VERIFY(b.replies >= sent + 2);  // the late reply and the next have come
         const OpResult truth = b.read();
         QVERIFY2(truth.ok(), qPrintable(truth.message));
         QVERIFY2(sameReading(shown(next), shown(truth), p.drift),
