@@ -97,29 +97,31 @@ std::optional<SimReply> Vr40FamilyDevice::answer(const QByteArray &frame, int li
     return SimReply{*r, {}};
 }
 
+bool Vr40FamilyDevice::rewriteCode(QByteArray &reply, int minimumSize, const std::function<void(QByteArray &)> &change) const
+{
+    QByteArray r = stuffsCodeReplies() ? unstuffed(reply) : reply;
+    if (r.size() < minimumSize)
+        return false;
+    change(r);
+    reply = stuffsCodeReplies() ? stuffed(r) : r;
+    return true;
+}
+
 bool Vr40FamilyDevice::replaceAddress(QByteArray &reply) const
 {
     if (reply.isEmpty() || uchar(reply[0]) != kCode)
         return SumFrameSimDevice::replaceAddress(reply);
-    QByteArray r = stuffsCodeReplies() ? unstuffed(reply) : reply;
-    if (r.size() < 5)
-        return false;
-    r[2] = char(uchar(r[2]) + 1);
-    r[r.size() - 1] = char(check(uchar(r[2])));
-    reply = stuffsCodeReplies() ? stuffed(r) : r;
-    return true;
+    return rewriteCode(reply, 5, [](QByteArray &r) {
+        r[2] = char(uchar(r[2]) + 1);
+        r[r.size() - 1] = char(check(uchar(r[2])));
+    });
 }
 
 bool Vr40FamilyDevice::replaceFunction(QByteArray &reply) const
 {
     if (reply.isEmpty() || uchar(reply[0]) != kCode)
         return SumFrameSimDevice::replaceFunction(reply);
-    QByteArray r = stuffsCodeReplies() ? unstuffed(reply) : reply;
-    if (r.size() < 6)
-        return false;
-    r[4] = char(uchar(r[4]) + 1);
-    reply = stuffsCodeReplies() ? stuffed(r) : r;
-    return true;
+    return rewriteCode(reply, 6, [](QByteArray &r) { r[4] = char(uchar(r[4]) + 1); });
 }
 
 bool Vr40FamilyDevice::spoilCount(QByteArray &reply) const

@@ -34,6 +34,8 @@ protected:
     QByteArray version() const { return m_version; }
     // True where 0x7E replies go out byte-stuffed.
     virtual bool stuffsCodeReplies() const { return false; }
+    // A 0x7E reply of at least `minimumSize` bytes (unstuffed) changed by `change`.
+    bool rewriteCode(QByteArray &reply, int minimumSize, const std::function<void(QByteArray &)> &change) const;
 
     QByteArray m_version = "V2.2";
     std::optional<double> m_heldTemperature;

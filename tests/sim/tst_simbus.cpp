@@ -141,6 +141,14 @@ class TstSimBus : public QObject
 {
     Q_OBJECT
 
+    // A KX310 at address 1 reading -0.5 degC and 60.0 %RH, with `fault`, on the started bus.
+    bool startKxWith(const Fault &fault)
+    {
+        m_bus->addDevice("kx310", 1, 9600);
+        m_bus->device<Kx310Device>("kx310", 1)->setFixed(0x8005, 0x0258);
+        return m_bus->addFault("kx310", 1, fault) && m_bus->start();
+    }
+
 private slots:
     void init() { m_bus = std::make_unique<SimBus>(); }
     void cleanup() { m_bus.reset(); }
@@ -381,10 +389,7 @@ void TstSimBus::delayFaultHoldsTheReply()
 
 void TstSimBus::lateFaultHoldsTheReply()
 {
-    m_bus->addDevice("kx310", 1, 9600);
-    m_bus->device<Kx310Device>("kx310", 1)->setFixed(0x8005, 0x0258);
-    QVERIFY(m_bus->addFault("kx310", 1, Fault{FaultKind::Late, 1.0, 200}));
-    QVERIFY(m_bus->start());
+    QVERIFY(startKxWith(Fault{FaultKind::Late, 1.0, 200}));
     ReplyRecorder recorder(*m_bus);
     Line line(m_bus->portPath(), 9600);
     line.send(kKxRequest);
@@ -396,10 +401,7 @@ void TstSimBus::lateFaultHoldsTheReply()
 
 void TstSimBus::splitReplyComesByteByByte()
 {
-    m_bus->addDevice("kx310", 1, 9600);
-    m_bus->device<Kx310Device>("kx310", 1)->setFixed(0x8005, 0x0258);
-    QVERIFY(m_bus->addFault("kx310", 1, Fault{FaultKind::Split}));
-    QVERIFY(m_bus->start());
+    QVERIFY(startKxWith(Fault{FaultKind::Split}));
     Line line(m_bus->portPath(), 9600);
     QElapsedTimer clock;
     clock.start();
@@ -416,10 +418,7 @@ void TstSimBus::splitReplyComesByteByByte()
 
 void TstSimBus::trickledReplyIsWhole()
 {
-    m_bus->addDevice("kx310", 1, 9600);
-    m_bus->device<Kx310Device>("kx310", 1)->setFixed(0x8005, 0x0258);
-    QVERIFY(m_bus->addFault("kx310", 1, Fault{FaultKind::Trickle}));
-    QVERIFY(m_bus->start());
+    QVERIFY(startKxWith(Fault{FaultKind::Trickle}));
     ReplyRecorder recorder(*m_bus);
     Line line(m_bus->portPath(), 9600);
     QElapsedTimer clock;
@@ -435,10 +434,7 @@ void TstSimBus::trickledReplyIsWhole()
 
 void TstSimBus::endlessTalkerRepeatsUntilCleared()
 {
-    m_bus->addDevice("kx310", 1, 9600);
-    m_bus->device<Kx310Device>("kx310", 1)->setFixed(0x8005, 0x0258);
-    QVERIFY(m_bus->addFault("kx310", 1, Fault{FaultKind::Endless}));
-    QVERIFY(m_bus->start());
+    QVERIFY(startKxWith(Fault{FaultKind::Endless}));
     Line line(m_bus->portPath(), 9600);
     line.send(kKxRequest);
     const QByteArray got = line.receive(4000, 2000);
