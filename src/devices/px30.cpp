@@ -224,15 +224,16 @@ OpResult acquire(ComPort &port, long long address, long long vr, long long ir)
     if (const QString why = addressRefusal(address); !why.isEmpty())
         return OpResult::refused(why);
     const QByteArray frame = request(address, Live, {});
-    port.purge();
-    port.keepSilence(silenceUs(port.baud()));
     QByteArray got;
     const char *verdict = "write failed";
-    if (port.write(frame)) {
+    if (sendRequest(port, frame)) {
         int queued = port.waitRx(LiveLength, LiveWaitMs);
-        // A longer reply may still be arriving: take it whole (up to the most there is).
+        if (queued < LiveLength)
+            expectLateReply(port, frame, LiveWaitMs);
+        // A longer reply may still be arriving: take it whole (up to the most there is),
+        // while its bytes keep coming; a peer that never stops goes past the most.
         if (queued >= LiveLength)
-            queued = port.waitRx(LiveMost + 1, std::max(20, 3 * charGapUs(port.baud()) / 1000));
+            queued = port.waitRx(LiveMost + 1, LiveWaitMs, std::max(20, 3 * charGapUs(port.baud()) / 1000));
         verdict = "short wait";
         if (queued > LiveMost) {
             got = port.read(queued);
@@ -241,10 +242,12 @@ OpResult acquire(ComPort &port, long long address, long long vr, long long ir)
             got = port.read(queued);
             const bool sum = got.size() >= LiveLength
                 && CalcSumCheck(reinterpret_cast<const uint8_t *>(got.constData()), 107) == wordAt(got, 107);
+            // The length field must say what the check covers: one that lies is no live reply.
+            const bool length = got.size() >= LiveLength && wordAt(got, 5) == LiveLength - 9;
             verdict = got.size() < queued ? "short read"
                 : !sum                    ? "wrong check"
-                : !headerIsOurs(got, address, Live) ? "wrong reply"
-                                                    : "good";
+                : !headerIsOurs(got, address, Live) || !length ? "wrong reply"
+                                                               : "good";
         } else {
             got = port.read(queued);
         }

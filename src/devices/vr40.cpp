@@ -37,7 +37,7 @@ QString transferFailure() { return Tr::tr("读取出错!"); }
 
 // ---- remote-control codes ----
 
-OpResult judgeCodeReply(const QByteArray &received, bool learn, long long address)
+OpResult judgeCodeReply(const QByteArray &received, bool learn, long long address, quint8 code)
 {
     if (received.isEmpty() || quint8(received[0]) != CodeStart)
         return OpResult::failed(Tr::tr("读数据错误！"));
@@ -48,7 +48,9 @@ OpResult judgeCodeReply(const QByteArray &received, bool learn, long long addres
     const quint8 expected = replyCheck(d1 + d2);
     if (quint8(d[d.size() - 1]) != expected)
         return OpResult::failed(QString::asprintf("%X %X %X ", d1, d2, expected) + Tr::tr("检验错!"));
-    if (((d1 + d2) & 0xFF) != (address & 0xFF))
+    // Two replies run together, or the answer to another code, are no answer to this one.
+    if (((d1 + d2) & 0xFF) != (address & 0xFF) || d.size() != CodeReplyLength || quint8(d[3]) != (learn ? 1 : 0)
+        || quint8(d[4]) != code)
         return OpResult::failed(Tr::tr("读数据错误！"));
     return OpResult::good(learn ? Tr::tr("开始学习!!!") : Tr::tr("发码成功!!!"));
 }
@@ -57,15 +59,15 @@ OpResult sendCode(ComPort &port, long long address, bool learn, quint8 code)
 {
     // Stuffed replies vary in length: what arrives within the port's read time-outs,
     // counted from when the request has left.
-    port.purge();
-    port.keepSilence(silenceUs(port.baud()));
     const QByteArray frame = remoteFrame(address, learn, code);
-    if (!port.write(frame))
+    if (!sendRequest(port, frame))
         return OpResult::failed(Tr::tr("读数据错误！"));
     const QByteArray received = port.read(CodeReplyMax);
+    if (received.size() < CodeReplyLength)
+        expectLateReply(port, frame, 5 * CodeReplyMax + 5);
     qCDebug(lcTraffic).noquote() << port.displayName() << port.baud() << "tx" << frame.toHex(' ') << "rx"
                                  << received.toHex(' ');
-    return judgeCodeReply(received, learn, address);
+    return judgeCodeReply(received, learn, address, code);
 }
 
 // ---- one-shot operations ----

@@ -41,8 +41,10 @@ constexpr int CodeReplyMax = 20;
 // The send or learn of one code; the reply is read as it comes (stuffed, up to 20 bytes).
 OpResult sendCode(ComPort &port, long long address, bool learn, quint8 code);
 // The verdict on the bytes of a code reply as received: the message and whether it is good.
-// A reply with a good check that names another address (bytes 1 + 2) is not ours.
-OpResult judgeCodeReply(const QByteArray &received, bool learn, long long address);
+// A reply with a good check is ours only when it is one whole reply (six bytes unstuffed)
+// that names our address (bytes 1 + 2) and echoes the send or learn and the code sent.
+OpResult judgeCodeReply(const QByteArray &received, bool learn, long long address, quint8 code);
+constexpr int CodeReplyLength = 6;  // unstuffed
 
 // ---- one-shot operations ----
 bool probe(ComPort &port, int address);

@@ -166,9 +166,12 @@ OpResult readVersion(ComPort &port, long long address, int waitMs)
 
 OpResult sendAcFrame(ComPort &port, long long address, const QByteArray &frame, const QString &okText)
 {
+    // Besides the address check, the reply must echo the address and the command it answers:
+    // taken on its check alone, the answer to another command would pass.
     const quint8 check = replyCheck(int(address & 0xFF));
+    const QByteArray echo = frame.mid(2, 3);
     const Reply r = exchange(port, {frame, AcReplyLength, AcReplyWaitMs, Check::None,
-                                    [check](const QByteArray &b) { return quint8(b[8]) == check; }});
+                                    [check, echo](const QByteArray &b) { return quint8(b[8]) == check && b.mid(2, 3) == echo; }});
     if (!r.good())
         return OpResult::failed(failureText(r));
     return OpResult::good(okText);

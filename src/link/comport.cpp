@@ -83,6 +83,7 @@ std::unique_ptr<ComPort> openPort(const QString &name, int baud)
             return nullptr;
         }
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket->setReadBufferSize(ComPort::ReadBufferBytes);
         return std::unique_ptr<ComPort>(new ComPort(std::move(socket), key, name, baud));
     }
     auto serial = std::make_unique<QSerialPort>();
@@ -102,6 +103,7 @@ std::unique_ptr<ComPort> openPort(const QString &name, int baud)
     // DTR stays off, as the devices expect; a pseudo-terminal has no such line, so a
     // refusal here is not a failure.
     serial->setDataTerminalReady(false);
+    serial->setReadBufferSize(ComPort::ReadBufferBytes);
     serial->clearError();
     serial->clear(QSerialPort::AllDirections);
     return std::unique_ptr<ComPort>(new ComPort(std::move(serial), key, name, baud));
@@ -256,21 +258,53 @@ bool ComPort::write(const QByteArray &frame)
 
 int ComPort::queued() const { return isUsable() ? int(m_port->bytesAvailable()) : 0; }
 
-int ComPort::waitRx(int wanted, int timeoutMs)
+int ComPort::waitRx(int wanted, int timeoutMs, int gapMs)
 {
     if (!isUsable())
         return 0;
     QDeadlineTimer deadline(std::max(0, timeoutMs));
+    qint64 have = m_port->bytesAvailable();
+    QDeadlineTimer gap(QDeadlineTimer::Forever);
+    if (gapMs >= 0 && have > 0)
+        gap.setRemainingTime(gapMs);
     while (m_port->bytesAvailable() < wanted) {
-        const qint64 left = deadline.remainingTime();
+        qint64 left = deadline.remainingTime();
+        if (!gap.isForever())
+            left = std::min(left, gap.remainingTime());
         if (left <= 0)
             break;
         if (!m_port->waitForReadyRead(int(left))) {
             if (!checkError())
                 return 0;
         }
+        const qint64 now = m_port->bytesAvailable();
+        if (gapMs >= 0 && now > have) {
+            have = now;
+            gap.setRemainingTime(gapMs);
+        }
     }
     return queued();
+}
+
+void ComPort::expectLate(const QByteArray &frame, int ms)
+{
+    m_owedFrame = frame;
+    m_owedUntilNs = nowNs() + qint64(std::max(0, ms)) * 1'000'000;
+}
+
+void ComPort::settle(const QByteArray &frame)
+{
+    const bool owed = !m_owedFrame.isEmpty() && frame == m_owedFrame;
+    m_owedFrame.clear();
+    if (!owed || !isUsable())
+        return;
+    for (qint64 left = m_owedUntilNs - nowNs(); left > 0; left = m_owedUntilNs - nowNs()) {
+        if (m_port->waitForReadyRead(int((left + 999'999) / 1'000'000)))
+            m_port->readAll();
+        else if (!checkError())
+            return;
+    }
+    m_port->readAll();
 }
 
 QByteArray ComPort::read(int count)
@@ -280,7 +314,7 @@ QByteArray ComPort::read(int count)
     QByteArray out = m_port->read(count);
     QDeadlineTimer total(5 * count + 5);
     while (out.size() < count && isUsable()) {
-        const qint64 left = std::min<qint64>(100, total.remainingTime());
+        const qint64 left = std::min<qint64>(ByteGapMs, total.remainingTime());
         if (left <= 0 || !m_port->waitForReadyRead(int(left))) {
             checkError();
             break;

@@ -36,8 +36,9 @@ public:
     // Number of bytes waiting to be read.
     int queued() const;
     // Waits, without spinning, until `wanted` bytes are queued or `timeoutMs` passes;
-    // returns what is queued then.
-    int waitRx(int wanted, int timeoutMs);
+    // returns what is queued then. With `gapMs` >= 0 the wait also ends once bytes have
+    // come and then none for `gapMs`: a reply broken off that long is not finished later.
+    int waitRx(int wanted, int timeoutMs, int gapMs = -1);
     // Sleeps until the line has been quiet for `us` microseconds since the last byte that
     // crossed it in either direction.
     void keepSilence(int us);
@@ -45,8 +46,21 @@ public:
     // (they make the reply too long); the line's quiet time starts after them.
     int trailingBytes(int us);
     // Reads up to `count` bytes, waiting for late bytes with the port's read time-outs
-    // (100 ms between bytes, 5 ms per byte + 5 ms in all).
+    // (ByteGapMs between bytes, 5 ms per byte + 5 ms in all).
     QByteArray read(int count);
+    static constexpr int ByteGapMs = 100;
+
+    // After an exchange gave up waiting, its reply may still come, and it would pass every
+    // check of the same request sent again. Until `ms` from now a repeat of `frame` first
+    // lets that reply come and go (settle).
+    void expectLate(const QByteArray &frame, int ms);
+    // Before `frame` goes out: when it repeats a request whose reply is still owed, drops
+    // what arrives until the owed time is over.
+    void settle(const QByteArray &frame);
+
+    // Qt's buffer of received bytes never holds more than this (a peer that never stops
+    // talking to a port kept open between jobs); far more than any reply.
+    static constexpr int ReadBufferBytes = 16 * 1024;
 
 private:
     friend std::unique_ptr<ComPort> openPort(const QString &, int);
@@ -60,6 +74,8 @@ private:
     QString m_displayName;
     int m_baud = 0;
     qint64 m_lastActivityNs = 0;  // steady clock
+    QByteArray m_owedFrame;       // expectLate
+    qint64 m_owedUntilNs = 0;
     bool m_lost = false;
 };
 

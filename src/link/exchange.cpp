@@ -85,14 +85,27 @@ int charGapUs(int baud)
     return baud > 19200 ? 750 : int((15'000'000LL + baud - 1) / baud);
 }
 
+bool sendRequest(ComPort &port, const QByteArray &frame)
+{
+    // Leftovers of an earlier exchange (a late reply, stray bytes, also what comes while the
+    // line keeps its silence) must not be read as this one's reply.
+    port.settle(frame);
+    port.purge();
+    port.keepSilence(silenceUs(port.baud()));
+    port.purge();
+    return port.write(frame);
+}
+
+void expectLateReply(ComPort &port, const QByteArray &frame, int waitMs)
+{
+    // A quarter of the wait, and never less than a read's gap between bytes.
+    port.expectLate(frame, std::max(waitMs / 4, ComPort::ByteGapMs));
+}
+
 Reply exchange(ComPort &port, const Request &request)
 {
     Reply reply;
-    // Leftovers of an earlier exchange (a late reply, stray bytes) must not be read as
-    // this one's reply.
-    port.purge();
-    port.keepSilence(silenceUs(port.baud()));
-    if (!port.write(request.frame)) {
+    if (!sendRequest(port, request.frame)) {
         qCDebug(lcTraffic).noquote() << stamp() << port.displayName() << port.baud() << "tx"
                                      << request.frame.toHex(' ') << "write failed";
         trafficlog::record(port.displayName(), port.baud(), request.frame, {}, Verdict::Silent);
@@ -101,7 +114,7 @@ Reply exchange(ComPort &port, const Request &request)
     int waitMs = request.timeoutMs;
     if (t_replyMarginMs >= 0)
         waitMs = std::min(waitMs, lineWaitMs(port.baud(), int(request.frame.size()), request.replyLength, t_replyMarginMs));
-    const int queued = WaitRxBytes(port, quint16(request.replyLength), waitMs);
+    const int queued = port.waitRx(request.replyLength, waitMs, ComPort::ByteGapMs);
     // After a short wait the exchange has failed already: take what is there without
     // waiting out the read time-outs as well.
     reply.bytes = port.read(std::min(queued, request.replyLength));
@@ -119,6 +132,8 @@ Reply exchange(ComPort &port, const Request &request)
         reply.outcome = Outcome::WrongReply;
     else
         reply.outcome = Outcome::Good;
+    if (reply.shortReply())
+        expectLateReply(port, request.frame, waitMs);
     qCDebug(lcTraffic).noquote() << stamp() << port.displayName() << port.baud() << "tx"
                                  << request.frame.toHex(' ') << "rx" << reply.bytes.toHex(' ')
                                  << verdictText(reply.outcome);

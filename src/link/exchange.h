@@ -52,6 +52,14 @@ int silenceUs(int baud);
 // 750 us above 19200 baud): a byte later than that belongs to no reply of ours.
 int charGapUs(int baud);
 
+// Puts a request on the line whose reply the caller reads: lets a reply still owed to the
+// same request come and go (ComPort::settle), clears the line, keeps the silence, drops what
+// came meanwhile, writes. False when the frame could not be written.
+bool sendRequest(ComPort &port, const QByteArray &frame);
+// After a request's reply did not come within `waitMs`: it may still come, and must not pass
+// for the answer to the same request sent again soon.
+void expectLateReply(ComPort &port, const QByteArray &frame, int waitMs);
+
 // One request/response exchange on an open port: purge, keep the silence, write, wait,
 // read exactly the reply length, make sure nothing follows, check, match. Never retries,
 // never resynchronises.

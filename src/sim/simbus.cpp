@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <map>
 #include <random>
 #include <thread>
 #include <vector>
@@ -36,7 +38,39 @@ constexpr long long kFineSleepNs = 300'000;
 constexpr int kMaxRx = 1024;
 // Replies nobody reads are not kept for ever.
 constexpr int kMaxTx = 64 * 1024;
-constexpr int kStreamPiece = 32;  // bytes of a long reply handed over at once in wire timing
+// A long reply is handed over in pieces of about this much line time in wire timing, so
+// that no gap inside it is longer than a reader waits between bytes.
+constexpr double kStreamPieceUs = 10000.0;
+// An endless talker repeats its reply in pieces of this many bytes a millisecond, or at
+// line speed, a millisecond's worth at a time, in wire timing.
+constexpr int kEndlessPiece = 256;
+constexpr double kEndlessPeriodUs = 1000.0;
+
+// Bytes of `us` line time, at least one.
+int bytesIn(double us, double byteUs) { return std::max(1, int(std::ceil(us / byteUs))); }
+
+// The next `n` bytes of an endless talker's cycle; `cycle` then starts where they end.
+QByteArray nextOf(QByteArray &cycle, int n)
+{
+    QByteArray out;
+    while (out.size() < n)
+        out += cycle;
+    out.truncate(n);
+    const qsizetype at = n % cycle.size();
+    cycle = cycle.mid(at) + cycle.left(at);
+    return out;
+}
+
+// An endless talker's piece: a millisecond's worth at line speed, or kEndlessPiece bytes.
+int endlessPiece(double byteUs) { return byteUs > 0 ? bytesIn(kEndlessPeriodUs, byteUs) : kEndlessPiece; }
+
+bool hasFault(const SimDevice &device, FaultKind kind)
+{
+    for (const Fault &f : device.faults())
+        if (f.kind == kind)
+            return true;
+    return false;
+}
 
 bool modelSupportsBaud(const QString &model, int baud)
 {
@@ -68,6 +102,10 @@ struct SimBus::Private
         std::vector<std::function<void()>> afterSent;
         bool partial = false;  // a leading piece of a long reply: on the line, not yet logged
         QByteArray whole;      // the last piece's whole reply, for the log
+        // A split or endless reply: its device drops the rest once it hears a frame of its own.
+        SimDevice *talker = nullptr;
+        quint64 stream = 0;  // which of its talker's replies
+        QByteArray repeat;   // endless: what it repeats while it keeps the fault
     };
     struct Pending
     {
@@ -106,6 +144,7 @@ struct SimBus::Private
     Clock::time_point lastRx;
     std::vector<Pending> pending;
     quint64 seq = 0;
+    std::map<SimDevice *, quint64> streams;  // devices still sending a split or endless reply, and which
     QByteArray tx;
     std::mt19937 rng{std::random_device{}()};
     Clock::time_point masterQuietUntil;
@@ -116,6 +155,7 @@ struct SimBus::Private
     void logFrame(const QByteArray &bytes, int baud);
     void dispatch(const QByteArray &frame, int baud);
     void send(const Transmission &t);
+    void keepTalking(const Transmission &t);
     void announce(const SentReply &reply);
     qint64 msSinceBorn() const;
     void flushTx();
@@ -315,11 +355,14 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
     {
         double startUs;
         Transmission tx;
+        double gapUs = 0;  // between single bytes (split, trickle)
     };
     std::vector<Answer> answers;
     for (SimDevice *dev : snapshot()) {
         if (!dev->isAddressedTo(frame, baud))
             continue;
+        // A device that hears a frame of its own stops what it was still sending.
+        streams.erase(dev);
         QList<FaultKind> fired;
         int delayMs = 0;
         for (const Fault &f : dev->faults()) {
@@ -327,7 +370,7 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
                 continue;
             if (!fired.contains(f.kind))
                 fired.append(f.kind);
-            if (f.kind == FaultKind::Delay)
+            if (f.kind == FaultKind::Delay || f.kind == FaultKind::Late)
                 delayMs = std::max(delayMs, std::max(0, f.delayMs));
         }
         // A silent device has not heard the frame: nothing changes in it either.
@@ -338,7 +381,7 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
         std::optional<SimReply> reply = dev->answer(frame, baud);
         if (!reply)
             continue;
-        Answer a{startUs + 1000.0 * (delayMs + std::max(0, reply->workMs)), Transmission{reply->bytes, baud, {}, {}, false, {}}};
+        Answer a{startUs + 1000.0 * (delayMs + std::max(0, reply->workMs)), Transmission{reply->bytes, baud, {}, {}, false, {}, nullptr, 0, {}}};
         if (reply->afterSent)
             a.tx.afterSent.push_back(reply->afterSent);
         // What the reply says first, then its check, then its length.
@@ -348,8 +391,22 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
             if (fired.contains(kind) && applyReplyFault(*dev, kind, a.tx.bytes))
                 a.tx.faults.append(faultName(kind));
         }
-        if (fired.contains(FaultKind::Delay))
-            a.tx.faults.append(faultName(FaultKind::Delay));
+        // When the bytes go out.
+        for (FaultKind kind : {FaultKind::Delay, FaultKind::Late, FaultKind::Split, FaultKind::Trickle, FaultKind::Endless}) {
+            if (fired.contains(kind))
+                a.tx.faults.append(faultName(kind));
+        }
+        if (fired.contains(FaultKind::Split))
+            a.gapUs = 1000.0 * kSplitGapMs;
+        else if (fired.contains(FaultKind::Trickle))
+            a.gapUs = kTrickleGapUs;
+        if (a.gapUs > 0 || fired.contains(FaultKind::Endless)) {
+            a.tx.talker = dev;
+            a.tx.stream = ++seq;
+            streams[dev] = seq;
+        }
+        if (fired.contains(FaultKind::Endless))
+            a.tx.repeat = a.tx.bytes;
         answers.push_back(std::move(a));
     }
 
@@ -374,20 +431,38 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
         endUs = std::max(endUs, line.back().startUs + line.back().tx.bytes.size() * byteUs);
     }
     for (Answer &a : line) {
-        // A long reply streams at line speed, piece by piece, so that its head can be read
-        // while its tail is still on the wire.
-        if (byteUs > 0 && a.tx.bytes.size() > kStreamPiece) {
+        double doneUs = a.startUs + a.tx.bytes.size() * byteUs;
+        if (a.gapUs > 0 && a.tx.bytes.size() > 1) {
+            // Each byte on its own, the gap after each.
             const QByteArray whole = a.tx.bytes;
-            for (qsizetype at = 0; at + kStreamPiece < whole.size(); at += kStreamPiece) {
-                Transmission piece{whole.mid(at, kStreamPiece), a.tx.baud, {}, {}, true, {}};
-                const double pieceUs = a.startUs + (at + kStreamPiece) * byteUs;
+            for (qsizetype at = 0; at + 1 < whole.size(); ++at) {
+                Transmission piece{whole.mid(at, 1), a.tx.baud, {}, {}, true, {}, a.tx.talker, a.tx.stream, {}};
+                const double pieceUs = a.startUs + (at + 1) * byteUs + at * a.gapUs;
                 pending.push_back(Pending{now + std::chrono::nanoseconds(qint64(pieceUs * 1000.0)), seq++, std::move(piece)});
             }
-            a.tx.bytes = whole.mid((whole.size() - 1) / kStreamPiece * kStreamPiece);
+            a.tx.bytes = whole.right(1);
+            a.tx.whole = whole;
+            doneUs += (whole.size() - 1) * a.gapUs;
+        } else if (byteUs > 0 && a.tx.bytes.size() > bytesIn(kStreamPieceUs, byteUs)) {
+            // A long reply streams at line speed, piece by piece, so that its head can be
+            // read while its tail is still on the wire.
+            const QByteArray whole = a.tx.bytes;
+            const int n = bytesIn(kStreamPieceUs, byteUs);
+            for (qsizetype at = 0; at + n < whole.size(); at += n) {
+                Transmission piece{whole.mid(at, n), a.tx.baud, {}, {}, true, {}, nullptr, 0, {}};
+                const double pieceUs = a.startUs + (at + n) * byteUs;
+                pending.push_back(Pending{now + std::chrono::nanoseconds(qint64(pieceUs * 1000.0)), seq++, std::move(piece)});
+            }
+            a.tx.bytes = whole.mid((whole.size() - 1) / n * n);
             a.tx.whole = whole;
         }
+        // An endless talker's next bytes follow the reply's last at once.
+        if (!a.tx.repeat.isEmpty()) {
+            if (a.tx.whole.isEmpty())
+                a.tx.whole = a.tx.bytes;
+            a.tx.bytes += nextOf(a.tx.repeat, endlessPiece(byteUs));
+        }
         // The whole reply (or its last piece) is handed over when its last byte would have arrived.
-        const double doneUs = a.startUs + (a.tx.whole.isEmpty() ? a.tx.bytes.size() : a.tx.whole.size()) * byteUs;
         const Clock::time_point due = now + std::chrono::nanoseconds(qint64(doneUs * 1000.0));
         if (due <= now)
             send(a.tx);
@@ -412,9 +487,26 @@ void SimBus::Private::sendDue(Clock::time_point now)
 
 void SimBus::Private::send(const Transmission &t)
 {
+    if (t.talker) {
+        auto it = streams.find(t.talker);
+        if (it == streams.end() || it->second != t.stream)
+            return;
+        const bool again = t.partial && !t.repeat.isEmpty();
+        if (again && !hasFault(*t.talker, FaultKind::Endless)) {
+            streams.erase(it);
+            return;
+        }
+        // An endless talker goes only as fast as the line takes its bytes.
+        if (again && !tx.isEmpty()) {
+            keepTalking(t);
+            return;
+        }
+    }
     if (tx.size() + t.bytes.size() <= kMaxTx)
         tx.append(t.bytes);
     flushTx();
+    if (!t.repeat.isEmpty())
+        keepTalking(t);
     if (t.partial)
         return;
     QStringList faults = t.faults;
@@ -423,6 +515,16 @@ void SimBus::Private::send(const Transmission &t)
     // A device that collided does not know it: its change takes effect all the same.
     for (const auto &f : t.afterSent)
         f();
+}
+
+void SimBus::Private::keepTalking(const Transmission &t)
+{
+    const double byteUs = Timing(timing.load()) == Timing::Wire ? charUs(t.baud) : 0.0;
+    const int n = endlessPiece(byteUs);
+    Transmission more{{}, t.baud, {}, {}, true, {}, t.talker, t.stream, t.repeat};
+    more.bytes = nextOf(more.repeat, n);
+    const double us = byteUs > 0 ? n * byteUs : kEndlessPeriodUs;
+    pending.push_back(Pending{Clock::now() + std::chrono::nanoseconds(qint64(us * 1000.0)), seq++, std::move(more)});
 }
 
 void SimBus::Private::announce(const SentReply &reply)
@@ -594,6 +696,7 @@ bool SimBus::start(const QString &linkPath)
     d->rx.clear();
     d->tx.clear();
     d->pending.clear();
+    d->streams.clear();
     d->masterQuietUntil = {};
     d->stopRequested.store(false);
     d->running.store(true);
@@ -614,6 +717,7 @@ void SimBus::stop()
     d->rx.clear();
     d->tx.clear();
     d->pending.clear();
+    d->streams.clear();
     d->running.store(false);
     // An unplugged adapter's name goes with it; a dangling link would reach whatever
     // terminal takes the number next (another program's).

@@ -35,6 +35,10 @@ const FaultWord kFaultWords[] = {
     {FaultKind::OtherFunction, "otherfunction"},
     {FaultKind::BadCount, "badcount"},
     {FaultKind::NonHex, "nonhex"},
+    {FaultKind::Split, "split"},
+    {FaultKind::Trickle, "trickle"},
+    {FaultKind::Late, "late"},
+    {FaultKind::Endless, "endless"},
 };
 
 // The bytes before the CRC changed by `change`, and a CRC that fits them again.
@@ -79,6 +83,10 @@ bool applyReplyFault(const SimDevice &device, FaultKind kind, QByteArray &reply)
     switch (kind) {
     case FaultKind::Silence:
     case FaultKind::Delay:
+    case FaultKind::Late:
+    case FaultKind::Split:
+    case FaultKind::Trickle:
+    case FaultKind::Endless:
         return false;
     case FaultKind::WrongCheck:
         device.breakCheck(reply);

@@ -23,7 +23,18 @@ enum class FaultKind {
     OtherFunction,  // Modbus: another function code, check good
     BadCount,       // Modbus 03/04: a wrong byte count, check good
     NonHex,         // ASCII: the hex digits of the reply are not hex
+    Split,          // each byte alone, further apart than a reader waits between bytes
+    Trickle,        // each byte alone, a little apart: slow, but whole within any time-out
+    Late,           // the reply delayMs after the request, past the reader's time-out
+    Endless,        // the reply again and again, for as long as the fault stays
 };
+
+// The gap between the bytes of a split reply: longer than any reader's wait between bytes
+// (the ports read with 100 ms between bytes).
+constexpr int kSplitGapMs = 150;
+// The gap between the bytes of a trickled reply: above Modbus's 1.5 characters at 9600
+// baud, far below a reader's wait between bytes.
+constexpr int kTrickleGapUs = 2000;
 
 // The word for a kind in fault specs and in the reply log ("silence", "otheraddress", ...).
 QString faultName(FaultKind kind);
@@ -141,8 +152,8 @@ protected:
 };
 
 // Changes a full reply as the fault says, through the device's hooks; false (reply
-// untouched) for silence and delay, which change no bytes, and where the protocol lacks
-// the field.
+// untouched) for the kinds that change when bytes go out rather than which (silence,
+// delay, late, split, trickle, endless), and where the protocol lacks the field.
 bool applyReplyFault(const SimDevice &device, FaultKind kind, QByteArray &reply);
 
 // Creates a device of a known model ("kx310", "kx310v63", "mz21", "mz44", "nv27"); nullptr for an

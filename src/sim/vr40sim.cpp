@@ -42,6 +42,19 @@ QByteArray stuffed(const QByteArray &frame)
     return out;
 }
 
+// Each 0x7D dropped and the byte after it restored.
+QByteArray unstuffed(const QByteArray &bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (i > 0 && uchar(bytes[i]) == kEscape && i + 1 < bytes.size())
+            out.append(char(uchar(bytes[++i]) ^ 0x20));
+        else
+            out.append(bytes[i]);
+    }
+    return out;
+}
+
 // The nine-byte answer of the two-air-conditioner members: the frame's bytes 0..5, two
 // zero bytes and the address check.
 QByteArray acReply(const QByteArray &frame)
@@ -82,6 +95,40 @@ std::optional<SimReply> Vr40FamilyDevice::answer(const QByteArray &frame, int li
     if (!r)
         return std::nullopt;
     return SimReply{*r, {}};
+}
+
+bool Vr40FamilyDevice::rewriteCode(QByteArray &reply, int minimumSize, const std::function<void(QByteArray &)> &change) const
+{
+    QByteArray r = stuffsCodeReplies() ? unstuffed(reply) : reply;
+    if (r.size() < minimumSize)
+        return false;
+    change(r);
+    reply = stuffsCodeReplies() ? stuffed(r) : r;
+    return true;
+}
+
+bool Vr40FamilyDevice::replaceAddress(QByteArray &reply) const
+{
+    if (reply.isEmpty() || uchar(reply[0]) != kCode)
+        return SumFrameSimDevice::replaceAddress(reply);
+    return rewriteCode(reply, 5, [](QByteArray &r) {
+        r[2] = char(uchar(r[2]) + 1);
+        r[r.size() - 1] = char(check(uchar(r[2])));
+    });
+}
+
+bool Vr40FamilyDevice::replaceFunction(QByteArray &reply) const
+{
+    if (reply.isEmpty() || uchar(reply[0]) != kCode)
+        return SumFrameSimDevice::replaceFunction(reply);
+    return rewriteCode(reply, 6, [](QByteArray &r) { r[4] = char(uchar(r[4]) + 1); });
+}
+
+bool Vr40FamilyDevice::spoilCount(QByteArray &reply) const
+{
+    if (!reply.isEmpty() && uchar(reply[0]) == kCode)
+        return false;
+    return SumFrameSimDevice::spoilCount(reply);
 }
 
 double Vr40FamilyDevice::temperature() const

@@ -14,6 +14,11 @@ public:
     int frameLength(const uchar *data, int size) const override;
     bool isAddressedTo(const QByteArray &frame, int lineBaud) const override;
     std::optional<SimReply> answer(const QByteArray &frame, int lineBaud) override;
+    // On 0x7E replies: the address byte (2) or the command byte (4) plus 1, the address
+    // check made good again; such replies carry no length. Checksum frames as the base.
+    bool replaceAddress(QByteArray &reply) const override;
+    bool replaceFunction(QByteArray &reply) const override;
+    bool spoilCount(QByteArray &reply) const override;
 
     // The room temperature swings through zero: +-2 degC over a minute, or held.
     double temperature() const;
@@ -27,6 +32,10 @@ protected:
     std::optional<Answer> respondCommon(quint8 command, const QByteArray &data);
     QByteArray temperatureWord() const;  // with m_mutex held
     QByteArray version() const { return m_version; }
+    // True where 0x7E replies go out byte-stuffed.
+    virtual bool stuffsCodeReplies() const { return false; }
+    // A 0x7E reply of at least `minimumSize` bytes (unstuffed) changed by `change`.
+    bool rewriteCode(QByteArray &reply, int minimumSize, const std::function<void(QByteArray &)> &change) const;
 
     QByteArray m_version = "V2.2";
     std::optional<double> m_heldTemperature;
@@ -59,6 +68,7 @@ public:
 protected:
     std::optional<Answer> respond(quint8 command, const QByteArray &data) override;
     std::optional<QByteArray> respondCode(const QByteArray &frame) override;
+    bool stuffsCodeReplies() const override { return true; }
 
 private:
     QByteArray m_model{"VR40-A\0\0\0", 9};

@@ -104,24 +104,30 @@ private slots:
         QTest::addColumn<QByteArray>("received");
         QTest::addColumn<bool>("learn");
         QTest::addColumn<int>("address");
+        QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong check") << hex("7e057d5e07") << false << 1 << "5 7E 1F 检验错!";
-        QTest::newRow("good send at 1") << hex("7e000100089d") << false << 1 << "发码成功!!!";
-        QTest::newRow("good learn at 126, stuffed") << hex("7e007d5e01001a") << true << 126 << "开始学习!!!";
-        QTest::newRow("good at 225, check stuffed") << hex("7e00e100007d5d") << false << 225 << "发码成功!!!";
-        QTest::newRow("good check, from address 2") << hex("7e000200089e") << false << 1 << "读数据错误！";
-        QTest::newRow("not 7E first") << hex("00000100089d") << false << 1 << "读数据错误！";
-        QTest::newRow("nothing") << QByteArray() << false << 1 << "读数据错误！";
-        QTest::newRow("two bytes after unstuffing") << hex("7e7d5e") << false << 1 << "读数据错误！";
-        QTest::newRow("one byte") << hex("7e") << false << 1 << "读数据错误！";
+        QTest::newRow("wrong check") << hex("7e057d5e07") << false << 1 << 0x08 << "5 7E 1F 检验错!";
+        QTest::newRow("good send at 1") << hex("7e000100089d") << false << 1 << 0x08 << "发码成功!!!";
+        QTest::newRow("good learn at 126, stuffed") << hex("7e007d5e01001a") << true << 126 << 0x00 << "开始学习!!!";
+        QTest::newRow("good at 225, check stuffed") << hex("7e00e100007d5d") << false << 225 << 0x00 << "发码成功!!!";
+        QTest::newRow("good check, from address 2") << hex("7e000200089e") << false << 1 << 0x08 << "读数据错误！";
+        QTest::newRow("good check, another code") << hex("7e000100099d") << false << 1 << 0x08 << "读数据错误！";
+        QTest::newRow("good check, a send for a learn") << hex("7e000100089d") << true << 1 << 0x08 << "读数据错误！";
+        QTest::newRow("two replies run together")
+            << hex("7e000100089d7e000100089d") << false << 1 << 0x08 << "读数据错误！";
+        QTest::newRow("not 7E first") << hex("00000100089d") << false << 1 << 0x08 << "读数据错误！";
+        QTest::newRow("nothing") << QByteArray() << false << 1 << 0x08 << "读数据错误！";
+        QTest::newRow("two bytes after unstuffing") << hex("7e7d5e") << false << 1 << 0x08 << "读数据错误！";
+        QTest::newRow("one byte") << hex("7e") << false << 1 << 0x08 << "读数据错误！";
     }
     void codeReplies()
     {
         QFETCH(QByteArray, received);
         QFETCH(bool, learn);
         QFETCH(int, address);
+        QFETCH(int, code);
         QFETCH(QString, message);
-        QCOMPARE(vr40::judgeCodeReply(received, learn, address).message, message);
+        QCOMPARE(vr40::judgeCodeReply(received, learn, address, quint8(code)).message, message);
     }
 
     void temperature_data()

@@ -141,6 +141,14 @@ class TstSimBus : public QObject
 {
     Q_OBJECT
 
+    // A KX310 at address 1 reading -0.5 degC and 60.0 %RH, with `fault`, on the started bus.
+    bool startKxWith(const Fault &fault)
+    {
+        m_bus->addDevice("kx310", 1, 9600);
+        m_bus->device<Kx310Device>("kx310", 1)->setFixed(0x8005, 0x0258);
+        return m_bus->addFault("kx310", 1, fault) && m_bus->start();
+    }
+
 private slots:
     void init() { m_bus = std::make_unique<SimBus>(); }
     void cleanup() { m_bus.reset(); }
@@ -154,6 +162,10 @@ private slots:
     void replyFaultTransforms_data();
     void replyFaultTransforms();
     void delayFaultHoldsTheReply();
+    void lateFaultHoldsTheReply();
+    void splitReplyComesByteByByte();
+    void trickledReplyIsWhole();
+    void endlessTalkerRepeatsUntilCleared();
     void silenceBetweenFrames_data();
     void silenceBetweenFrames();
     void wireTimingTakesTheLineTime_data();
@@ -330,6 +342,20 @@ void TstSimBus::replyFaultTransforms_data()
     QTest::newRow("ascii non-hex inputs") << "mz44" << "nonhex" << QByteArray("!A5A500\r") << QByteArray("!zzzz00\r");
     QTest::newRow("ascii non-hex address") << "mz44" << "nonhex" << QByteArray("!1A\r") << QByteArray("!zz\r");
     QTest::newRow("ascii wrong end") << "mz44" << "wrongcheck" << QByteArray("!1A\r") << QByteArray("!1AX");
+    // 0x7E replies: the address check follows the address, the command needs none.
+    QTest::newRow("0x7E other address") << "vr40" << "otheraddress" << hex("7E 00 01 00 58 9D") << hex("7E 00 02 00 58 9E");
+    QTest::newRow("0x7E other address, stuffed")
+        << "vr40" << "otheraddress" << hex("7E 00 7D 5D 00 58 19") << hex("7E 00 7D 5E 00 58 1A");
+    QTest::newRow("0x7E other code") << "vr40" << "otherfunction" << hex("7E 00 01 00 58 9D") << hex("7E 00 01 00 59 9D");
+    QTest::newRow("0x7E has no length") << "vr40" << "badcount" << hex("7E 00 01 00 58 9D") << none;
+    QTest::newRow("0x7E two-unit other address")
+        << "vr40nx" << "otheraddress" << hex("7E 00 01 00 00 58 00 00 9D") << hex("7E 00 02 00 00 58 00 00 9E");
+    QTest::newRow("0x7E two-unit other command")
+        << "vr40nx" << "otherfunction" << hex("7E 00 01 00 00 58 00 00 9D") << hex("7E 00 01 00 01 58 00 00 9D");
+    QTest::newRow("checksum frame of the family, other command")
+        << "vr40" << "otherfunction" << hex("14 3E 00 01 00 00 02 01 23 FF 9A") << hex("14 3E 00 01 01 00 02 01 23 FF 99");
+    for (const char *kind : {"late", "split", "trickle", "endless"})
+        QTest::newRow(qPrintable(QStringLiteral("%1 changes no byte").arg(kind))) << "kx310" << kind << kKxReply << none;
 }
 
 void TstSimBus::replyFaultTransforms()
@@ -359,6 +385,66 @@ void TstSimBus::delayFaultHoldsTheReply()
     QCOMPARE(line.receive(9, 150), QByteArray());
     QCOMPARE(line.receive(9, 1000), kKxReply);
     QVERIFY2(clock.elapsed() >= 290, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TstSimBus::lateFaultHoldsTheReply()
+{
+    QVERIFY(startKxWith(Fault{FaultKind::Late, 1.0, 200}));
+    ReplyRecorder recorder(*m_bus);
+    Line line(m_bus->portPath(), 9600);
+    line.send(kKxRequest);
+    QCOMPARE(line.receive(9, 120), QByteArray());
+    QCOMPARE(line.receive(9, 1000), kKxReply);
+    QCOMPARE(recorder.replies().size(), 1);
+    QCOMPARE(recorder.replies().at(0).faults, QStringList{"late"});
+}
+
+void TstSimBus::splitReplyComesByteByByte()
+{
+    QVERIFY(startKxWith(Fault{FaultKind::Split}));
+    Line line(m_bus->portPath(), 9600);
+    QElapsedTimer clock;
+    clock.start();
+    line.send(kKxRequest);
+    QCOMPARE(line.receive(9, 100), kKxReply.left(1));
+    QCOMPARE(line.receive(1, 1000), kKxReply.mid(1, 1));
+    QVERIFY2(clock.elapsed() >= kSplitGapMs - 10, qPrintable(QString::number(clock.elapsed())));
+    // A device that hears a new request drops the rest of its reply.
+    m_bus->clearFaults();
+    line.send(kKxRequest);
+    QCOMPARE(line.reply(9), kKxReply);
+    QCOMPARE(line.receive(1, kSplitGapMs + 50), QByteArray());
+}
+
+void TstSimBus::trickledReplyIsWhole()
+{
+    QVERIFY(startKxWith(Fault{FaultKind::Trickle}));
+    ReplyRecorder recorder(*m_bus);
+    Line line(m_bus->portPath(), 9600);
+    QElapsedTimer clock;
+    clock.start();
+    line.send(kKxRequest);
+    QCOMPARE(line.receive(9, 1000), kKxReply);
+    // Eight gaps at the least, however the bytes were read.
+    QVERIFY2(clock.elapsed() >= 8 * kTrickleGapUs / 1000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE(recorder.replies().size(), 1);
+    QCOMPARE(recorder.replies().at(0).faults, QStringList{"trickle"});
+    QCOMPARE(recorder.replies().at(0).bytes, kKxReply);
+}
+
+void TstSimBus::endlessTalkerRepeatsUntilCleared()
+{
+    QVERIFY(startKxWith(Fault{FaultKind::Endless}));
+    Line line(m_bus->portPath(), 9600);
+    line.send(kKxRequest);
+    const QByteArray got = line.receive(4000, 2000);
+    QCOMPARE(got.size(), 4000);
+    QCOMPARE(got, kKxReply.repeated(500).left(4000));
+    m_bus->clearFaults();
+    // What was on its way still comes; then the line goes quiet.
+    while (!line.receive(4096, 30).isEmpty()) {
+    }
+    QCOMPARE(line.receive(1, 100), QByteArray());
 }
 
 void TstSimBus::silenceBetweenFrames_data()
