@@ -250,9 +250,12 @@ void unstuff(Input &in)
     const int flags = in.byte();
     const int address = in.byte();
     const QByteArray raw = in.rest();
-    g_sink = g_sink + vr40family::unstuff(raw).size();
-    use(vr40::judgeCodeReply(raw, flags & 1, address));
-    use(vr40::judgeCodeReply(raw.left(vr40::CodeReplyMax), flags & 2, address));
+    const QByteArray plain = vr40family::unstuff(raw);
+    g_sink = g_sink + plain.size();
+    // The code the reply must echo: its own where it has one, so that good replies pass.
+    const quint8 code = plain.size() > 4 ? quint8(plain[4]) : quint8(flags >> 2);
+    use(vr40::judgeCodeReply(raw, flags & 1, address, code));
+    use(vr40::judgeCodeReply(raw.left(vr40::CodeReplyMax), flags & 2, address, quint8(code + (flags >> 7))));
 }
 
 // The loader reads a file: the input goes to one first.
