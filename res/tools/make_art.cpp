@@ -103,11 +103,16 @@ void drawDevice(QPainter &p, const QRectF &box, const QString &label, const QCol
     }
 
     p.setPen(QColor(215, 230, 250));
-    p.setFont(font(11));
+    // The longest English word still fits the box.
+    QFont f = font(11);
+    while (f.pointSizeF() > 7 && QFontMetricsF(f).horizontalAdvance(label) > box.width() - 4)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    p.setFont(f);
     p.drawText(QRectF(box.left(), box.bottom() - 18, box.width(), 16), Qt::AlignCenter, label);
 }
 
-QImage mainPicture()
+// The windows picture in Chinese, or with its words in English for the English interface.
+QImage mainPicture(bool english)
 {
     QImage img(530, 280, QImage::Format_RGB32);
     QPainter p(&img);
@@ -136,13 +141,15 @@ QImage mainPicture()
     // title
     p.setFont(font(38, true));
     p.setPen(QColor(0, 0, 0, 90));
-    p.drawText(QRectF(2, 30, 530, 56), Qt::AlignCenter, QString::fromUtf8("VLM综合测试软件"));
+    const QString title = english ? QStringLiteral("VLM Test Utility") : QString::fromUtf8("VLM综合测试软件");
+    p.drawText(QRectF(2, 30, 530, 56), Qt::AlignCenter, title);
     p.setPen(QColor(245, 250, 255));
-    p.drawText(QRectF(0, 28, 530, 56), Qt::AlignCenter, QString::fromUtf8("VLM综合测试软件"));
+    p.drawText(QRectF(0, 28, 530, 56), Qt::AlignCenter, title);
     p.setFont(font(13));
     p.setPen(QColor(160, 195, 235));
     p.drawText(QRectF(0, 86, 530, 22), Qt::AlignCenter,
-               QString::fromUtf8("现场设备调试 · 参数搜索 · 数据监测"));
+               english ? QStringLiteral("Commissioning · Parameter search · Monitoring")
+                       : QString::fromUtf8("现场设备调试 · 参数搜索 · 数据监测"));
 
     // the bus: two conductors (A and B) running across the picture
     const qreal busY = 150;
@@ -178,11 +185,11 @@ QImage mainPicture()
     }
 
     // devices hanging on the line
-    struct Dev { const char *label; QColor accent; };
+    struct Dev { const char *label; const char *english; QColor accent; };
     const Dev devs[] = {
-        {"温湿度", QColor(90, 210, 110)},  {"开关量", QColor(90, 210, 110)},
-        {"空调", QColor(230, 80, 70)},     {"电池", QColor(90, 210, 110)},
-        {"电量", QColor(90, 210, 110)},    {"水浸", QColor(90, 210, 110)},
+        {"温湿度", "Temp/RH", QColor(90, 210, 110)},  {"开关量", "Switches", QColor(90, 210, 110)},
+        {"空调", "A/C", QColor(230, 80, 70)},         {"电池", "Battery", QColor(90, 210, 110)},
+        {"电量", "Meters", QColor(90, 210, 110)},     {"水浸", "Leak", QColor(90, 210, 110)},
     };
     const int n = int(sizeof devs / sizeof devs[0]);
     const qreal w = 56, gap = (right - 14 - (left + 24) - n * w) / (n - 1);
@@ -199,7 +206,7 @@ QImage mainPicture()
         p.drawEllipse(QPointF(cx - 3, busY), 2.6, 2.6);
         p.setBrush(QColor(120, 200, 255));
         p.drawEllipse(QPointF(cx + 3, busY + 7), 2.6, 2.6);
-        drawDevice(p, QRectF(x, top, w, 66), QString::fromUtf8(devs[i].label), devs[i].accent, i);
+        drawDevice(p, QRectF(x, top, w, 66), QString::fromUtf8(english ? devs[i].english : devs[i].label), devs[i].accent, i);
     }
 
     // a few bytes travelling the line
@@ -472,7 +479,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "warning: %s not installed; Chinese text will not render\n", kFamily);
     const QDir res(QString::fromLocal8Bit(argv[1]));
     res.mkpath(QStringLiteral("icons"));
-    bool ok = save(mainPicture(), res.filePath(QStringLiteral("main.png")));
+    bool ok = save(mainPicture(false), res.filePath(QStringLiteral("main.png")));
+    ok = save(mainPicture(true), res.filePath(QStringLiteral("main_en.png"))) && ok;
     ok = save(appIcon(), res.filePath(QStringLiteral("app.png"))) && ok;
     // The desktop entry's icon in the usual theme sizes.
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {

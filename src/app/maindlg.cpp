@@ -49,7 +49,9 @@ CMainDlg::CMainDlg(QWidget *parent) : QMainWindow(parent)
 
     auto *picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("mainPicture"));
-    picture->setPixmap(QPixmap(QStringLiteral(":/res/main.png")));
+    // The picture has words of its own: drawn once in each language.
+    picture->setPixmap(QPixmap(vlm::activeLanguage() == vlm::Language::English ? QStringLiteral(":/res/main_en.png")
+                                                                       : QStringLiteral(":/res/main.png")));
     picture->setFixedSize(530, 280);
     picture->setScaledContents(true);
     setCentralWidget(picture);

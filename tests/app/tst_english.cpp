@@ -336,6 +336,9 @@ private slots:
     {
         CMainDlg main;
         QCOMPARE(main.commandAction(32771)->text(), QStringLiteral("[KX310]"));
+        // The picture's own words are English too.
+        const QPixmap shown = main.findChild<QLabel *>(QStringLiteral("mainPicture"))->pixmap();
+        QCOMPARE(shown.toImage(), QPixmap(QStringLiteral(":/res/main_en.png")).toImage());
         auto *english = main.findChild<QAction *>(QStringLiteral("lang_en"));
         QVERIFY(english && english->isChecked());
         PromptRecorder prompts;
