@@ -92,8 +92,10 @@ const char kUsage[] =
     "            e.g. \"1520 9600 01040000000271CB\" then \"1520 9600 > 01040480050258C220 wrongcheck\"\n"
     "Devices that answer one frame together talk over each other: the replies reach the line\n"
     "OR-ed into one transmission, as on a real bus.\n"
-    "Prints \"PORT <path>\" first, then runs until SIGINT or SIGTERM. SIGUSR1 power-cycles every device:\n"
-    "a new baud rate written to an FD300 takes effect only then.\n";
+    "Prints \"PORT <path>\" first, then runs until SIGINT or SIGTERM, and then writes to standard error\n"
+    "the frames received, the replies sent and the faults fired by kind (a fault fires only where it\n"
+    "changed or withheld a reply; each fired fault is named on its reply's --log line).\n"
+    "SIGUSR1 power-cycles every device: a new baud rate written to an FD300 takes effect only then.\n";
 
 int usageError(const QString &why)
 {
@@ -260,5 +262,8 @@ int main(int argc, char **argv)
     bus.setReplyObserver({});
     if (logFile)
         std::fclose(logFile);
+    for (const QString &line : vlm::sim::countsSummary(bus.counts()))
+        std::fprintf(stderr, "vlmsim: %s\n", qPrintable(line));
+    std::fflush(stderr);
     return 0;
 }

@@ -96,10 +96,10 @@ quint16 inputWord(const QByteArray &reply)
 
 OpResult readInputs(ComPort &port, long long address)
 {
-    const Reply r = exchange(port, {readRequest(address), 8, 200, Check::None, {}});
+    const Reply r = exchange(port, {readRequest(address), 8, 200, Check::None, readReplyValid});
     if (r.shortReply())
         return OpResult::failed(Tr::tr("读数据错误"));
-    if (!r.good() || !readReplyValid(r.bytes))
+    if (!r.good())
         return OpResult::failed(Tr::tr("返回数据错误"));
     const quint16 word = inputWord(r.bytes);
     Values v;
@@ -110,8 +110,8 @@ OpResult readInputs(ComPort &port, long long address)
 
 bool probe(ComPort &port, int address)
 {
-    const Reply r = exchange(port, {readRequest(address), 8, 200, Check::None, {}});
-    return r.good() && readReplyValid(r.bytes);
+    const Reply r = exchange(port, {readRequest(address), 8, 200, Check::None, readReplyValid});
+    return r.good();
 }
 
 OpResult setAddress(ComPort &port, long long address, long long newAddress)

@@ -139,9 +139,22 @@ void ComPort::touch() { m_lastActivityNs = nowNs(); }
 
 void ComPort::keepSilence(int us)
 {
-    const qint64 left = m_lastActivityNs + qint64(us) * 1000 - nowNs();
-    if (left > 0)
-        std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+    // A peer that never stops talking must not hold the line for ever.
+    const qint64 giveUp = nowNs() + 200'000'000;
+    for (;;) {
+        const qint64 left = m_lastActivityNs + qint64(us) * 1000 - nowNs();
+        if (left > 0)
+            std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+        if (!isUsable())
+            return;
+        // Bytes that came meanwhile (a late reply to an earlier request) are no answer to
+        // the request about to go out, and the line was not quiet: drop them, wait again.
+        m_port->waitForReadyRead(0);
+        if (m_port->bytesAvailable() <= 0 || nowNs() > giveUp)
+            return;
+        purge();
+        touch();
+    }
 }
 
 int ComPort::trailingBytes(int us)

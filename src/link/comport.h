@@ -40,7 +40,9 @@ public:
     // come and then none for `gapMs`: a reply broken off that long is not finished later.
     int waitRx(int wanted, int timeoutMs, int gapMs = -1);
     // Sleeps until the line has been quiet for `us` microseconds since the last byte that
-    // crossed it in either direction.
+    // crossed it in either direction; bytes that arrive meanwhile are dropped and the
+    // silence starts again after them (for at most 200 ms: a peer that never stops talking
+    // must not hold the line).
     void keepSilence(int us);
     // Bytes that arrive within `us` microseconds of the last one after a reply was read
     // (they make the reply too long); the line's quiet time starts after them.

@@ -6,6 +6,7 @@
 
 #include <QTime>
 #include <algorithm>
+#include <atomic>
 
 namespace vlm {
 
@@ -26,6 +27,50 @@ const char *verdictText(Outcome o)
 
 namespace {
 thread_local int t_replyMarginMs = -1;  // ReplyWaitFromLine; -1: the request's own wait
+
+enum Tally { TGood, TTimeout, TShort, TWrongCheck, TWrongReply, TSurplus, TCount };
+std::atomic<qint64> g_tally[TCount];
+
+void countExchange(const Reply &reply)
+{
+    Tally t = TWrongReply;
+    switch (reply.outcome) {
+    case Outcome::Good: t = TGood; break;
+    case Outcome::ShortWait:
+    case Outcome::ShortRead: t = reply.bytes.isEmpty() ? TTimeout : TShort; break;
+    case Outcome::WrongCheck: t = TWrongCheck; break;
+    case Outcome::WrongReply: t = TWrongReply; break;
+    case Outcome::Surplus: t = TSurplus; break;
+    }
+    g_tally[t].fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+QList<QPair<QString, qint64>> ExchangeCounts::failures() const
+{
+    return {{QStringLiteral("timeout"), timeout},
+            {QStringLiteral("short"), shortReply},
+            {QStringLiteral("wrong check"), wrongCheck},
+            {QStringLiteral("wrong reply"), wrongReply},
+            {QStringLiteral("surplus"), surplus}};
+}
+
+ExchangeCounts exchangeCounts()
+{
+    ExchangeCounts c;
+    c.good = g_tally[TGood].load();
+    c.timeout = g_tally[TTimeout].load();
+    c.shortReply = g_tally[TShort].load();
+    c.wrongCheck = g_tally[TWrongCheck].load();
+    c.wrongReply = g_tally[TWrongReply].load();
+    c.surplus = g_tally[TSurplus].load();
+    return c;
+}
+
+void resetExchangeCounts()
+{
+    for (auto &t : g_tally)
+        t.store(0);
 }
 
 ReplyWaitFromLine::ReplyWaitFromLine(int marginMs) : m_saved(t_replyMarginMs) { t_replyMarginMs = std::max(0, marginMs); }
@@ -71,6 +116,13 @@ ReplyMatch modbusReadReply(const QByteArray &request, int registers)
     return modbusReply(quint8(request[0]), quint8(request[1]), 2 * registers);
 }
 
+int lateReplyQuietMs(int baud, int replyBytes)
+{
+    // A USB adapter hands received bytes on up to 16 ms after they came.
+    constexpr int kAdapterLatencyMs = 20;
+    return lineWaitMs(baud, 0, replyBytes, kAdapterLatencyMs);
+}
+
 int silenceUs(int baud)
 {
     if (baud <= 0)
@@ -96,10 +148,14 @@ bool sendRequest(ComPort &port, const QByteArray &frame)
     return port.write(frame);
 }
 
-void expectLateReply(ComPort &port, const QByteArray &frame, int waitMs)
+void expectLateReply(ComPort &port, const QByteArray &frame, int waitMs, int replyBytes)
 {
-    // A quarter of the wait, and never less than a read's gap between bytes.
-    port.expectLate(frame, std::max(waitMs / 4, ComPort::ByteGapMs));
+    // A quarter of the wait, never less than a read's gap between bytes, and never less
+    // than a reply that set out just as the wait ended needs to arrive whole.
+    int ms = std::max(waitMs / 4, ComPort::ByteGapMs);
+    if (replyBytes > 0)
+        ms = std::max(ms, lateReplyQuietMs(port.baud(), replyBytes));
+    port.expectLate(frame, ms);
 }
 
 Reply exchange(ComPort &port, const Request &request)
@@ -109,6 +165,7 @@ Reply exchange(ComPort &port, const Request &request)
         qCDebug(lcTraffic).noquote() << stamp() << port.displayName() << port.baud() << "tx"
                                      << request.frame.toHex(' ') << "write failed";
         trafficlog::record(port.displayName(), port.baud(), request.frame, {}, Verdict::Silent);
+        countExchange(reply);
         return reply;
     }
     int waitMs = request.timeoutMs;
@@ -118,9 +175,9 @@ Reply exchange(ComPort &port, const Request &request)
     // After a short wait the exchange has failed already: take what is there without
     // waiting out the read time-outs as well.
     reply.bytes = port.read(std::min(queued, request.replyLength));
-    if (queued < request.replyLength)
+    if (queued < request.replyLength) {
         reply.outcome = Outcome::ShortWait;
-    else if (reply.bytes.size() < request.replyLength)
+    } else if (reply.bytes.size() < request.replyLength)
         reply.outcome = Outcome::ShortRead;
     else if (queued > request.replyLength || port.trailingBytes(charGapUs(port.baud())) > 0)
         reply.outcome = Outcome::Surplus;
@@ -133,11 +190,12 @@ Reply exchange(ComPort &port, const Request &request)
     else
         reply.outcome = Outcome::Good;
     if (reply.shortReply())
-        expectLateReply(port, request.frame, waitMs);
+        expectLateReply(port, request.frame, waitMs, request.replyLength);
     qCDebug(lcTraffic).noquote() << stamp() << port.displayName() << port.baud() << "tx"
                                  << request.frame.toHex(' ') << "rx" << reply.bytes.toHex(' ')
                                  << verdictText(reply.outcome);
     trafficlog::record(port.displayName(), port.baud(), request.frame, reply.bytes, verdictOf(reply.outcome, reply.bytes));
+    countExchange(reply);
     return reply;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QLoggingCategory>
+#include <QPair>
+#include <QString>
 #include <functional>
 
 namespace vlm {
@@ -57,8 +60,9 @@ int charGapUs(int baud);
 // came meanwhile, writes. False when the frame could not be written.
 bool sendRequest(ComPort &port, const QByteArray &frame);
 // After a request's reply did not come within `waitMs`: it may still come, and must not pass
-// for the answer to the same request sent again soon.
-void expectLateReply(ComPort &port, const QByteArray &frame, int waitMs);
+// for the answer to the same request sent again soon. `replyBytes`, when known, makes room
+// for a reply that set out just as the wait ended.
+void expectLateReply(ComPort &port, const QByteArray &frame, int waitMs, int replyBytes = 0);
 
 // One request/response exchange on an open port: purge, keep the silence, write, wait,
 // read exactly the reply length, make sure nothing follows, check, match. Never retries,
@@ -66,6 +70,25 @@ void expectLateReply(ComPort &port, const QByteArray &frame, int waitMs);
 Reply exchange(ComPort &port, const Request &request);
 
 const char *verdictText(Outcome o);
+
+// The exchanges of this process by how they ended, counted by exchange() on every line
+// and thread: what a soak compares with the faults a simulator fired.
+struct ExchangeCounts
+{
+    qint64 good = 0;
+    qint64 timeout = 0;     // not one byte in time (a failed write and a lost port too)
+    qint64 shortReply = 0;  // some bytes, fewer than the reply holds
+    qint64 wrongCheck = 0;
+    qint64 wrongReply = 0;  // good check, not the answer to the request
+    qint64 surplus = 0;     // more bytes than the reply holds
+    qint64 failed() const { return timeout + shortReply + wrongCheck + wrongReply + surplus; }
+    qint64 total() const { return good + failed(); }
+    // Each kind of failure by its word ("timeout", "short", "wrong check", "wrong reply",
+    // "surplus") with its count, in that order.
+    QList<QPair<QString, qint64>> failures() const;
+};
+ExchangeCounts exchangeCounts();
+void resetExchangeCounts();
 
 // While one lives, exchanges on this thread wait no longer for a reply than its line time
 // plus `marginMs` (see lineWaitMs), however long their request allows: a bus scan must not
@@ -81,6 +104,10 @@ public:
 private:
     int m_saved;
 };
+
+// The room a reply that set out just as the wait ended needs to arrive whole: its line time
+// and silence, and an adapter's delay.
+int lateReplyQuietMs(int baud, int replyBytes);
 
 // The wait for a reply: the request's and the reply's line time at 10 bits a character,
 // the silence before the reply, and the device's turnaround margin.

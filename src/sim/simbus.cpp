@@ -124,12 +124,14 @@ struct SimBus::Private
 
     std::atomic<int> timing{int(Timing::Fast)};
     std::atomic<int> turnaroundMs{0};
+    std::atomic<bool> oneFaultAFrame{false};
 
     mutable std::mutex logMutex;
     std::condition_variable logCv;
     QList<ReceivedFrame> log;
     qint64 logged = 0;  // since the last clear, the frames the limit dropped included
     int logLimit = kDefaultFrameLogLimit;
+    SimCounts counts;  // under logMutex
 
     const Clock::time_point born = Clock::now();
     std::thread thread;
@@ -319,6 +321,7 @@ void SimBus::Private::logFrame(const QByteArray &bytes, int baud)
         std::lock_guard lock(logMutex);
         log.append(frame);
         ++logged;
+        ++counts.framesReceived;
         if (log.size() > logLimit)
             log.remove(0, log.size() - logLimit);
     }
@@ -365,9 +368,19 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
         streams.erase(dev);
         QList<FaultKind> fired;
         int delayMs = 0;
+        // One draw for all of a device's faults when they exclude each other: their shares
+        // lie side by side on 0..1.
+        const bool oneAFrame = oneFaultAFrame.load();
+        const double draw = oneAFrame ? std::uniform_real_distribution<double>(0.0, 1.0)(rng) : 0.0;
+        double below = 0.0;
         for (const Fault &f : dev->faults()) {
-            if (!roll(f.share))
+            if (oneAFrame) {
+                below += std::max(0.0, f.share);
+                if (!fired.isEmpty() || draw >= below)
+                    continue;
+            } else if (!roll(f.share)) {
                 continue;
+            }
             if (!fired.contains(f.kind))
                 fired.append(f.kind);
             if (f.kind == FaultKind::Delay || f.kind == FaultKind::Late)
@@ -392,8 +405,10 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
                 a.tx.faults.append(faultName(kind));
         }
         // When the bytes go out.
+        // A delay of nothing changes nothing, so it has not fired.
         for (FaultKind kind : {FaultKind::Delay, FaultKind::Late, FaultKind::Split, FaultKind::Trickle, FaultKind::Endless}) {
-            if (fired.contains(kind))
+            const bool timed = kind == FaultKind::Delay || kind == FaultKind::Late;
+            if (fired.contains(kind) && (!timed || delayMs > 0))
                 a.tx.faults.append(faultName(kind));
         }
         if (fired.contains(FaultKind::Split))
@@ -529,6 +544,16 @@ void SimBus::Private::keepTalking(const Transmission &t)
 
 void SimBus::Private::announce(const SentReply &reply)
 {
+    {
+        std::lock_guard lock(logMutex);
+        if (!reply.bytes.isEmpty()) {
+            ++counts.repliesSent;
+            if (reply.faults.isEmpty())
+                ++counts.cleanReplies;
+        }
+        for (const QString &name : reply.faults)
+            ++counts.faults[name];
+    }
     std::function<void(const SentReply &)> obs;
     {
         std::lock_guard lock(mutex);
@@ -615,6 +640,8 @@ void SimBus::setTiming(Timing timing) { d->timing.store(int(timing)); }
 Timing SimBus::timing() const { return Timing(d->timing.load()); }
 
 void SimBus::setTurnaroundMs(int ms) { d->turnaroundMs.store(std::max(0, ms)); }
+
+void SimBus::setOneFaultAFrame(bool one) { d->oneFaultAFrame.store(one); }
 
 bool SimBus::addFault(const QString &model, int address, Fault fault)
 {
@@ -797,6 +824,40 @@ int SimBus::waitForFrames(int n, int timeoutMs)
     d->logCv.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
                       [&] { return d->logged >= n; });
     return int(std::min<qint64>(d->logged, std::numeric_limits<int>::max()));
+}
+
+SimCounts SimBus::counts() const
+{
+    std::lock_guard lock(d->logMutex);
+    return d->counts;
+}
+
+void SimBus::resetCounts()
+{
+    std::lock_guard lock(d->logMutex);
+    d->counts = SimCounts{};
+}
+
+qint64 SimCounts::faultsFired() const
+{
+    qint64 n = 0;
+    for (qint64 c : faults)
+        n += c;
+    return n;
+}
+
+QStringList countsSummary(const SimCounts &counts)
+{
+    QStringList kinds = faultNames();
+    for (const QString &name : counts.faults.keys())
+        if (!kinds.contains(name))
+            kinds.append(name);
+    QStringList fired;
+    for (const QString &name : kinds)
+        if (counts.faults.value(name) > 0)
+            fired.append(QStringLiteral("%1 %2").arg(name).arg(counts.faults.value(name)));
+    return {QStringLiteral("frames received %1, replies sent %2").arg(counts.framesReceived).arg(counts.repliesSent),
+            QStringLiteral("faults fired: %1").arg(fired.isEmpty() ? QStringLiteral("none") : fired.join(QStringLiteral(", ")))};
 }
 
 void SimBus::setFrameObserver(std::function<void(const ReceivedFrame &)> observer)

@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -43,6 +44,25 @@ struct SentReply
     QByteArray bytes;
     QStringList faults;
 };
+
+// What the bus did since it was made (or its counts were reset). A fault is counted as
+// fired only when it shaped what went on the line: a silence that kept a device from a
+// frame addressed to it, a delay that held a reply back, a reply fault that changed the
+// reply's bytes (applyReplyFault true). A fault drawn for a reply it cannot apply to
+// (a count spoiled on a reply without one) is not fired. Every fired fault is named on
+// its reply's log line, and the counts are taken from those same names, so the log and
+// the counts agree; "collision" is counted too, under its own name.
+struct SimCounts
+{
+    qint64 framesReceived = 0;  // frames logged, unusable bytes included
+    qint64 repliesSent = 0;     // transmissions put on the line (a collision is one)
+    qint64 cleanReplies = 0;    // of those, the ones no fault shaped
+    QMap<QString, qint64> faults;  // fault name -> times fired
+    qint64 faultsFired() const;
+};
+// "frames received N, replies sent N" and "faults fired: KIND N, ..." ("none"), the kinds
+// of faultNames() first, in their order.
+QStringList countsSummary(const SimCounts &counts);
 
 // Simulated devices on a pseudo-terminal. The program opens the slave side (portPath())
 // like any serial port; the bus serves the master side on a thread of its own.
@@ -77,6 +97,11 @@ public:
     // wire limit itself.
     void setTurnaroundMs(int ms);
 
+    // Off (the default): each of a device's faults is drawn on its own, so several may
+    // shape one reply. On: at most one fault a frame, each with its share (the shares of
+    // one device adding up to 1 at most), so that every faulted reply has one cause.
+    void setOneFaultAFrame(bool one);
+
     // False when there is no such device. Safe while the bus runs.
     bool addFault(const QString &model, int address, Fault fault);
     void clearFaults();
@@ -107,6 +132,10 @@ public:
     // Blocks until at least n frames are logged (framesLogged) or timeoutMs passes;
     // returns the count.
     int waitForFrames(int n, int timeoutMs);
+    // Safe from any thread while the bus runs.
+    SimCounts counts() const;
+    void resetCounts();
+
     // Called on the bus thread for each frame as it is logged (set it before start()).
     void setFrameObserver(std::function<void(const ReceivedFrame &)> observer);
     // Called on the bus thread for each reply as it goes out, and for each device a

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -166,6 +167,9 @@ private slots:
     void splitReplyComesByteByByte();
     void trickledReplyIsWhole();
     void endlessTalkerRepeatsUntilCleared();
+    void countsTheFaultsItFired_data();
+    void countsTheFaultsItFired();
+    void oneFaultAFrame();
     void silenceBetweenFrames_data();
     void silenceBetweenFrames();
     void wireTimingTakesTheLineTime_data();
@@ -186,6 +190,7 @@ private slots:
     void restartOnTheSameLink();
     void startLeavesARealFileAlone();
     void programServesAndLogs();
+    void programSummarisesOnInterrupt();
     void programRejectsBadArguments_data();
     void programRejectsBadArguments();
 
@@ -445,6 +450,80 @@ void TstSimBus::endlessTalkerRepeatsUntilCleared()
     while (!line.receive(4096, 30).isEmpty()) {
     }
     QCOMPARE(line.receive(1, 100), QByteArray());
+}
+
+void TstSimBus::countsTheFaultsItFired_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("fault");  // MODEL:ADDRESS:KIND[:SHARE[:DELAYMS]], or none
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("replyBytes");  // of each of the three replies; 0: none sent
+    QTest::addColumn<QString>("fired");
+    const QByteArray ascii("$016\r");
+    QTest::newRow("no fault") << "kx310" << "" << kKxRequest << 9 << "none";
+    QTest::newRow("silence withholds") << "kx310" << "kx310:1:silence" << kKxRequest << 0 << "silence 3";
+    QTest::newRow("wrong check") << "kx310" << "kx310:1:wrongcheck" << kKxRequest << 9 << "wrongcheck 3";
+    QTest::newRow("delay holds back") << "kx310" << "kx310:1:delay:1:20" << kKxRequest << 9 << "delay 3";
+    // Drawn, but they changed nothing: not fired.
+    QTest::newRow("delay of 0 ms") << "kx310" << "kx310:1:delay:1:0" << kKxRequest << 9 << "none";
+    QTest::newRow("non-hex on modbus") << "kx310" << "kx310:1:nonhex" << kKxRequest << 9 << "none";
+    QTest::newRow("count on an ascii reply") << "mz44" << "mz44:1:badcount" << ascii << 8 << "none";
+    QTest::newRow("ascii non-hex") << "mz44" << "mz44:1:nonhex" << ascii << 8 << "nonhex 3";
+}
+
+void TstSimBus::countsTheFaultsItFired()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, request);
+    QFETCH(int, replyBytes);
+    QFETCH(QString, fired);
+    QVERIFY(m_bus->addDevice(model, 1, 9600));
+    if (!fault.isEmpty())
+        QVERIFY(addFaultSpec(*m_bus, fault, nullptr));
+    ReplyRecorder recorder(*m_bus);
+    QVERIFY(m_bus->start());
+    Line line(m_bus->portPath(), 9600);
+    for (int i = 0; i < 3; ++i) {
+        line.send(request);
+        line.reply(replyBytes);
+    }
+    QTRY_COMPARE(recorder.replies().size(), 3);
+    const SimCounts counts = m_bus->counts();
+    QCOMPARE(countsSummary(counts), (QStringList{QString("frames received 3, replies sent %1").arg(replyBytes ? 3 : 0),
+                                                 "faults fired: " + fired}));
+    // The log names each fault the counts hold, once.
+    qint64 named = 0;
+    for (const SentReply &r : recorder.replies())
+        named += r.faults.size();
+    QCOMPARE(named, counts.faultsFired());
+    QCOMPARE(counts.cleanReplies, counts.faultsFired() == 0 ? counts.repliesSent : 0);
+
+    m_bus->resetCounts();
+    QCOMPARE(countsSummary(m_bus->counts()), (QStringList{"frames received 0, replies sent 0", "faults fired: none"}));
+}
+
+// Shares side by side: every frame takes exactly one of two faults of a half each.
+void TstSimBus::oneFaultAFrame()
+{
+    QVERIFY(m_bus->addDevice("kx310", 1, 9600));
+    QVERIFY(m_bus->addFault("kx310", 1, Fault{FaultKind::WrongCheck, 0.5}));
+    QVERIFY(m_bus->addFault("kx310", 1, Fault{FaultKind::ExtraBytes, 0.5}));
+    m_bus->setOneFaultAFrame(true);
+    ReplyRecorder recorder(*m_bus);
+    QVERIFY(m_bus->start());
+    Line line(m_bus->portPath(), 9600);
+    constexpr int kFrames = 40;
+    for (int i = 0; i < kFrames; ++i) {
+        line.send(kKxRequest);
+        line.reply(9);
+    }
+    QTRY_COMPARE(recorder.replies().size(), kFrames);
+    for (const SentReply &r : recorder.replies())
+        QCOMPARE(r.faults.size(), 1);
+    const SimCounts counts = m_bus->counts();
+    QCOMPARE(counts.faultsFired(), kFrames);
+    QVERIFY(counts.faults.value("wrongcheck") > 0 && counts.faults.value("extra") > 0);
 }
 
 void TstSimBus::silenceBetweenFrames_data()
@@ -917,6 +996,29 @@ void TstSimBus::programServesAndLogs()
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink());
+    // On its way out it sums up what the log shows.
+    const QList<QByteArray> err = sim.readAllStandardError().split('\n');
+    QVERIFY(err.contains("vlmsim: frames received 3, replies sent 2"));
+    QVERIFY(err.contains("vlmsim: faults fired: silence 1, short 1, badcount 1"));
+}
+
+void TstSimBus::programSummarisesOnInterrupt()
+{
+    const QString program = qEnvironmentVariable("VLMSIM");
+    if (program.isEmpty())
+        QSKIP("VLMSIM not set");
+    QProcess sim;
+    sim.start(program, {"kx310:1:9600"});
+    QVERIFY(sim.waitForReadyRead(5000));
+    const QString port = QString::fromUtf8(sim.readLine()).trimmed().mid(5);
+    Line line(port, 9600);
+    line.send(kKxRequest);
+    QCOMPARE(line.receive(9, 1000).size(), 9);
+    ::kill(pid_t(sim.processId()), SIGINT);
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 0);
+    const QByteArray err = sim.readAllStandardError();
+    QVERIFY2(err.endsWith("vlmsim: frames received 1, replies sent 1\nvlmsim: faults fired: none\n"), err.constData());
 }
 
 void TstSimBus::programRejectsBadArguments_data()
