@@ -2,7 +2,10 @@
 // while the simulator injects each kind of fault on a share of the frames, at most one a
 // frame. Every fault the simulator fired must come back as exactly one failure counted by
 // the program's exchanges (none taken as a good reading, none counted twice), and the
-// process's memory must stay flat.
+// process's memory must stay flat. A trickled reply must read well. A stream that never
+// ends stops only when its device hears the next frame, and bytes of it still on their
+// way may spoil that clean reply as well: such a reply is one failure more and one good
+// reading less, and only those replies may fail without a fault of their own.
 //
 //   bench_soak [--polls N] [--model kx310|mz44] [--share S] [--margin MS]
 //
@@ -60,6 +63,9 @@ Memory memoryNow()
     return m;
 }
 
+// A reply shaped by this fault must still read well (its bytes come slowly but in time).
+const QString kReadsWell = QStringLiteral("good");
+
 // The failure the program must count for a reply shaped by each fault kind; kinds not
 // listed (or new ones) take part in the totals only.
 QString expectedFailure(const QString &fault, bool ascii)
@@ -70,7 +76,8 @@ QString expectedFailure(const QString &fault, bool ascii)
         {"silence", "timeout"},          {"delay", "timeout"},         {"late", "timeout"},
         {"short", "short"},              {"wrongcheck", "wrong check"}, {"extra", "surplus"},
         {"otheraddress", "wrong reply"}, {"otherfunction", "wrong reply"}, {"badcount", "wrong reply"},
-        {"nonhex", "wrong reply"},
+        {"nonhex", "wrong reply"},       {"split", "short"},           {"endless", "surplus"},
+        {"trickle", kReadsWell},
     };
     return map.value(fault);
 }
@@ -166,12 +173,20 @@ int main(int argc, char **argv)
     // crosses a later exchange and spoils it. Both observers run on the bus thread.
     std::deque<qint64> recentFrames;
     std::atomic<int> crossed{0};
+    // A stream that never ends stops only when its device hears its next frame: bytes of it
+    // still on their way spoil that frame's clean reply too. Those replies are counted, and
+    // only they may fail without a fault of their own.
+    std::atomic<int> afterStream{0};
+    bool streaming = false;
     bus.setFrameObserver([&recentFrames](const sim::ReceivedFrame &f) {
         recentFrames.push_back(f.msSinceStart);
         if (recentFrames.size() > 64)
             recentFrames.pop_front();
     });
-    bus.setReplyObserver([&recentFrames, &crossed, delayMs](const sim::SentReply &r) {
+    bus.setReplyObserver([&recentFrames, &crossed, &afterStream, &streaming, delayMs](const sim::SentReply &r) {
+        if (streaming && r.faults.isEmpty() && !r.bytes.isEmpty())
+            ++afterStream;
+        streaming = r.faults.contains(QLatin1String("endless"));
         if (!r.faults.contains(QLatin1String("delay")))
             return;
         for (qint64 at : recentFrames)
@@ -269,8 +284,13 @@ int main(int argc, char **argv)
     QMap<QString, qint64> firedBy;
     QMap<QString, QStringList> kindsBy;
     qint64 unmapped = 0;
+    qint64 readWell = 0;
     for (auto it = fired.faults.cbegin(); it != fired.faults.cend(); ++it) {
         const QString failure = expectedFailure(it.key(), model.ascii);
+        if (failure == kReadsWell) {
+            readWell += it.value();
+            continue;
+        }
         if (failure.isEmpty()) {
             unmapped += it.value();
             continue;
@@ -278,25 +298,36 @@ int main(int argc, char **argv)
         firedBy[failure] += it.value();
         kindsBy[failure].append(QStringLiteral("%1 %2").arg(it.key()).arg(it.value()));
     }
+    // Failures beyond the faults: clean replies spoiled by a stream's last bytes, no more
+    // than there were such replies, and each a failure more and a good reading less.
+    const qint64 spoiling = fired.faultsFired() - readWell;
+    const qint64 spoiledByStream = program.failed() - spoiling;
+    qint64 beyond = 0;
     for (const auto &[failure, counted] : program.failures()) {
         const bool same = firedBy.value(failure) == counted;
+        beyond += std::max<qint64>(0, counted - firedBy.value(failure));
         // Kinds the table does not know may have caused any failure: judged in the total only.
-        if (!same && unmapped == 0)
+        if (counted < firedBy.value(failure) && unmapped == 0)
             agree = false;
         std::printf("%-14s %-40s %10lld %10lld %s\n", qPrintable(failure), qPrintable(kindsBy.value(failure).join(", ")),
                     firedBy.value(failure), counted, same ? "" : "<- differs");
     }
     if (unmapped > 0)
         std::printf("%-14s %-40s %10lld\n", "(not mapped)", "", unmapped);
-    const bool totals = fired.faultsFired() == program.failed();
+    const bool totals = spoiledByStream >= 0 && spoiledByStream <= afterStream.load() &&
+                        (unmapped > 0 || beyond == spoiledByStream);
     agree = agree && totals;
-    // A fault taken as a good reading shows here: more good exchanges than clean replies.
-    const bool goodIsClean = program.good == fired.cleanReplies;
+    // A fault taken as a good reading shows here: more good exchanges than clean replies
+    // and replies that must read well.
+    const bool goodIsClean = program.good == fired.cleanReplies + readWell - spoiledByStream;
     agree = agree && goodIsClean;
-    std::printf("\ntotal faults fired %lld, failures counted %lld: %s\n", fired.faultsFired(), program.failed(),
-                totals ? "equal" : "DIFFERENT");
-    std::printf("clean replies %lld, good exchanges %lld: %s\n", fired.cleanReplies, program.good,
-                goodIsClean ? "equal" : "DIFFERENT");
+    std::printf("\nclean replies right after an endless stream %d, of them spoiled by its last bytes %lld\n",
+                afterStream.load(), spoiledByStream);
+    std::printf("total faults fired that spoil a reply %lld + spoiled by a stream %lld, failures counted %lld: %s\n",
+                spoiling, spoiledByStream, program.failed(), totals ? "equal" : "DIFFERENT");
+    std::printf("clean replies %lld + replies that must read well %lld - spoiled by a stream %lld, good exchanges "
+                "%lld: %s\n",
+                fired.cleanReplies, readWell, spoiledByStream, program.good, goodIsClean ? "equal" : "DIFFERENT");
     std::printf("late replies that reached the line after a later request (the machine too slow for the "
                 "quiet time): %d\n", crossed.load());
 

@@ -175,9 +175,9 @@ Reply exchange(ComPort &port, const Request &request)
     // After a short wait the exchange has failed already: take what is there without
     // waiting out the read time-outs as well.
     reply.bytes = port.read(std::min(queued, request.replyLength));
-    if (queued < request.replyLength) {
+    if (queued < request.replyLength)
         reply.outcome = Outcome::ShortWait;
-    } else if (reply.bytes.size() < request.replyLength)
+    else if (reply.bytes.size() < request.replyLength)
         reply.outcome = Outcome::ShortRead;
     else if (queued > request.replyLength || port.trailingBytes(charGapUs(port.baud())) > 0)
         reply.outcome = Outcome::Surplus;

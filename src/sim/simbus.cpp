@@ -147,6 +147,11 @@ struct SimBus::Private
     std::vector<Pending> pending;
     quint64 seq = 0;
     std::map<SimDevice *, quint64> streams;  // devices still sending a split or endless reply, and which
+    // Replies sent byte by byte whose last byte has not gone out, by stream: what went out
+    // so far and the faults that shaped them. One broken off is still a reply its faults
+    // spoiled, and is logged and counted as such.
+    std::map<quint64, SentReply> unfinished;
+    void breakOff(SimDevice *dev);
     QByteArray tx;
     std::mt19937 rng{std::random_device{}()};
     Clock::time_point masterQuietUntil;
@@ -365,7 +370,7 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
         if (!dev->isAddressedTo(frame, baud))
             continue;
         // A device that hears a frame of its own stops what it was still sending.
-        streams.erase(dev);
+        breakOff(dev);
         QList<FaultKind> fired;
         int delayMs = 0;
         // One draw for all of a device's faults when they exclude each other: their shares
@@ -419,6 +424,8 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
             a.tx.talker = dev;
             a.tx.stream = ++seq;
             streams[dev] = seq;
+            if (a.gapUs > 0)
+                unfinished[seq] = SentReply{0, baud, {}, a.tx.faults};
         }
         if (fired.contains(FaultKind::Endless))
             a.tx.repeat = a.tx.bytes;
@@ -522,6 +529,15 @@ void SimBus::Private::send(const Transmission &t)
     flushTx();
     if (!t.repeat.isEmpty())
         keepTalking(t);
+    if (t.talker) {
+        const auto u = unfinished.find(t.stream);
+        if (u != unfinished.end()) {
+            if (t.partial)
+                u->second.bytes += t.bytes;
+            else
+                unfinished.erase(u);
+        }
+    }
     if (t.partial)
         return;
     QStringList faults = t.faults;
@@ -530,6 +546,21 @@ void SimBus::Private::send(const Transmission &t)
     // A device that collided does not know it: its change takes effect all the same.
     for (const auto &f : t.afterSent)
         f();
+}
+
+void SimBus::Private::breakOff(SimDevice *dev)
+{
+    const auto it = streams.find(dev);
+    if (it == streams.end())
+        return;
+    const auto u = unfinished.find(it->second);
+    streams.erase(it);
+    if (u == unfinished.end())
+        return;
+    SentReply cut = std::move(u->second);
+    unfinished.erase(u);
+    cut.msSinceStart = msSinceBorn();
+    announce(cut);
 }
 
 void SimBus::Private::keepTalking(const Transmission &t)
@@ -724,6 +755,7 @@ bool SimBus::start(const QString &linkPath)
     d->tx.clear();
     d->pending.clear();
     d->streams.clear();
+    d->unfinished.clear();
     d->masterQuietUntil = {};
     d->stopRequested.store(false);
     d->running.store(true);
@@ -745,6 +777,7 @@ void SimBus::stop()
     d->tx.clear();
     d->pending.clear();
     d->streams.clear();
+    d->unfinished.clear();
     d->running.store(false);
     // An unplugged adapter's name goes with it; a dangling link would reach whatever
     // terminal takes the number next (another program's).

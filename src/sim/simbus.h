@@ -49,7 +49,9 @@ struct SentReply
 // fired only when it shaped what went on the line: a silence that kept a device from a
 // frame addressed to it, a delay that held a reply back, a reply fault that changed the
 // reply's bytes (applyReplyFault true). A fault drawn for a reply it cannot apply to
-// (a count spoiled on a reply without one) is not fired. Every fired fault is named on
+// (a count spoiled on a reply without one) is not fired. A reply sent byte by byte that
+// its device broke off on hearing its next frame is logged, with the bytes that went out,
+// when it is broken off. Every fired fault is named on
 // its reply's log line, and the counts are taken from those same names, so the log and
 // the counts agree; "collision" is counted too, under its own name.
 struct SimCounts

@@ -407,6 +407,7 @@ void TstSimBus::lateFaultHoldsTheReply()
 void TstSimBus::splitReplyComesByteByByte()
 {
     QVERIFY(startKxWith(Fault{FaultKind::Split}));
+    ReplyRecorder recorder(*m_bus);
     Line line(m_bus->portPath(), 9600);
     QElapsedTimer clock;
     clock.start();
@@ -414,11 +415,17 @@ void TstSimBus::splitReplyComesByteByByte()
     QCOMPARE(line.receive(9, 100), kKxReply.left(1));
     QCOMPARE(line.receive(1, 1000), kKxReply.mid(1, 1));
     QVERIFY2(clock.elapsed() >= kSplitGapMs - 10, qPrintable(QString::number(clock.elapsed())));
-    // A device that hears a new request drops the rest of its reply.
+    // A device that hears a new request drops the rest of its reply; the broken-off reply
+    // is logged with what went out, and its fault counted.
     m_bus->clearFaults();
     line.send(kKxRequest);
     QCOMPARE(line.reply(9), kKxReply);
     QCOMPARE(line.receive(1, kSplitGapMs + 50), QByteArray());
+    QTRY_COMPARE(recorder.replies().size(), 2);
+    QCOMPARE(recorder.replies().at(0).faults, QStringList{"split"});
+    QCOMPARE(recorder.replies().at(0).bytes, kKxReply.left(2));
+    QCOMPARE(recorder.replies().at(1).faults, QStringList());
+    QCOMPARE(countsSummary(m_bus->counts()).value(1), QString("faults fired: split 1"));
 }
 
 void TstSimBus::trickledReplyIsWhole()
