@@ -177,15 +177,19 @@ int main(int argc, char **argv)
     // still on their way spoil that frame's clean reply too. Those replies are counted, and
     // only they may fail without a fault of their own.
     std::atomic<int> afterStream{0};
+    std::atomic<int> faultAfterStream{0};  // its failure may then show as another kind
     bool streaming = false;
     bus.setFrameObserver([&recentFrames](const sim::ReceivedFrame &f) {
         recentFrames.push_back(f.msSinceStart);
         if (recentFrames.size() > 64)
             recentFrames.pop_front();
     });
-    bus.setReplyObserver([&recentFrames, &crossed, &afterStream, &streaming, delayMs](const sim::SentReply &r) {
+    bus.setReplyObserver([&recentFrames, &crossed, &afterStream, &faultAfterStream, &streaming,
+                          delayMs](const sim::SentReply &r) {
         if (streaming && r.faults.isEmpty() && !r.bytes.isEmpty())
             ++afterStream;
+        else if (streaming && !r.faults.isEmpty())
+            ++faultAfterStream;
         streaming = r.faults.contains(QLatin1String("endless"));
         if (!r.faults.contains(QLatin1String("delay")))
             return;
@@ -298,33 +302,41 @@ int main(int argc, char **argv)
         firedBy[failure] += it.value();
         kindsBy[failure].append(QStringLiteral("%1 %2").arg(it.key()).arg(it.value()));
     }
-    // Failures beyond the faults: clean replies spoiled by a stream's last bytes, no more
-    // than there were such replies, and each a failure more and a good reading less.
+    // Failures beyond the faults: clean replies spoiled by a stream's last bytes (no more
+    // than there were such replies, and each a good reading less), and exchanges the
+    // simulator never answered (a request cut short by the stop, or lost in a stream).
     const qint64 spoiling = fired.faultsFired() - readWell;
-    const qint64 spoiledByStream = program.failed() - spoiling;
+    const qint64 spoiledByStream = fired.cleanReplies + readWell - program.good;
+    const qint64 unanswered = program.total() - (fired.cleanReplies + readWell + spoiling);
     qint64 beyond = 0;
     for (const auto &[failure, counted] : program.failures()) {
         const bool same = firedBy.value(failure) == counted;
         beyond += std::max<qint64>(0, counted - firedBy.value(failure));
-        // Kinds the table does not know may have caused any failure: judged in the total only.
-        if (counted < firedBy.value(failure) && unmapped == 0)
-            agree = false;
         std::printf("%-14s %-40s %10lld %10lld %s\n", qPrintable(failure), qPrintable(kindsBy.value(failure).join(", ")),
                     firedBy.value(failure), counted, same ? "" : "<- differs");
     }
     if (unmapped > 0)
         std::printf("%-14s %-40s %10lld\n", "(not mapped)", "", unmapped);
-    const bool totals = spoiledByStream >= 0 && spoiledByStream <= afterStream.load() &&
-                        (unmapped > 0 || beyond == spoiledByStream);
+    // Beyond those, a failure counted under another kind than its fault's is one a stream
+    // spoiled further.
+    const qint64 moved = beyond - spoiledByStream - unanswered;
+    const bool totals = program.failed() == spoiling + spoiledByStream + unanswered && unanswered >= 0 &&
+                        unanswered <= 2 && spoiledByStream <= afterStream.load() &&
+                        // Kinds the table does not know may have caused any failure: judged in the total only.
+                        (unmapped > 0 || (moved >= 0 && moved <= faultAfterStream.load()));
     agree = agree && totals;
     // A fault taken as a good reading shows here: more good exchanges than clean replies
     // and replies that must read well.
-    const bool goodIsClean = program.good == fired.cleanReplies + readWell - spoiledByStream;
+    const bool goodIsClean = spoiledByStream >= 0;
     agree = agree && goodIsClean;
     std::printf("\nclean replies right after an endless stream %d, of them spoiled by its last bytes %lld\n",
                 afterStream.load(), spoiledByStream);
-    std::printf("total faults fired that spoil a reply %lld + spoiled by a stream %lld, failures counted %lld: %s\n",
-                spoiling, spoiledByStream, program.failed(), totals ? "equal" : "DIFFERENT");
+    std::printf("replies with a fault right after an endless stream %d, of them counted as another kind %lld\n",
+                faultAfterStream.load(), moved);
+    std::printf("exchanges the simulator did not answer %lld\n", unanswered);
+    std::printf("total faults fired that spoil a reply %lld + spoiled by a stream %lld + unanswered %lld, failures "
+                "counted %lld: %s\n",
+                spoiling, spoiledByStream, unanswered, program.failed(), totals ? "equal" : "DIFFERENT");
     std::printf("clean replies %lld + replies that must read well %lld - spoiled by a stream %lld, good exchanges "
                 "%lld: %s\n",
                 fired.cleanReplies, readWell, spoiledByStream, program.good, goodIsClean ? "equal" : "DIFFERENT");
