@@ -400,7 +400,7 @@ void TstSimBus::lateFaultHoldsTheReply()
     line.send(kKxRequest);
     QCOMPARE(line.receive(9, 120), QByteArray());
     QCOMPARE(line.receive(9, 1000), kKxReply);
-    QCOMPARE(recorder.replies().size(), 1);
+    QTRY_COMPARE(recorder.replies().size(), 1);  // announced just after the bytes went out
     QCOMPARE(recorder.replies().at(0).faults, QStringList{"late"});
 }
 
