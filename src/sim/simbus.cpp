@@ -454,29 +454,22 @@ void SimBus::Private::dispatch(const QByteArray &frame, int baud)
     }
     for (Answer &a : line) {
         double doneUs = a.startUs + a.tx.bytes.size() * byteUs;
-        if (a.gapUs > 0 && a.tx.bytes.size() > 1) {
-            // Each byte on its own, the gap after each.
+        // A split or trickled reply goes byte by byte with a gap after each, and stops when
+        // its device hears its next frame; a long reply streams at line speed, piece by
+        // piece, so that its head can be read while its tail is still on the wire.
+        const bool byteByByte = a.gapUs > 0;
+        const int n = byteByByte ? 1 : byteUs > 0 ? bytesIn(kStreamPieceUs, byteUs) : 0;
+        if (n > 0 && a.tx.bytes.size() > n) {
             const QByteArray whole = a.tx.bytes;
-            for (qsizetype at = 0; at + 1 < whole.size(); ++at) {
-                Transmission piece{whole.mid(at, 1), a.tx.baud, {}, {}, true, {}, a.tx.talker, a.tx.stream, {}};
-                const double pieceUs = a.startUs + (at + 1) * byteUs + at * a.gapUs;
-                pending.push_back(Pending{now + std::chrono::nanoseconds(qint64(pieceUs * 1000.0)), seq++, std::move(piece)});
-            }
-            a.tx.bytes = whole.right(1);
-            a.tx.whole = whole;
-            doneUs += (whole.size() - 1) * a.gapUs;
-        } else if (byteUs > 0 && a.tx.bytes.size() > bytesIn(kStreamPieceUs, byteUs)) {
-            // A long reply streams at line speed, piece by piece, so that its head can be
-            // read while its tail is still on the wire.
-            const QByteArray whole = a.tx.bytes;
-            const int n = bytesIn(kStreamPieceUs, byteUs);
             for (qsizetype at = 0; at + n < whole.size(); at += n) {
-                Transmission piece{whole.mid(at, n), a.tx.baud, {}, {}, true, {}, nullptr, 0, {}};
-                const double pieceUs = a.startUs + (at + n) * byteUs;
+                Transmission piece{whole.mid(at, n), a.tx.baud, {}, {}, true, {},
+                                   byteByByte ? a.tx.talker : nullptr, byteByByte ? a.tx.stream : 0, {}};
+                const double pieceUs = a.startUs + (at + n) * byteUs + (at / n) * a.gapUs;
                 pending.push_back(Pending{now + std::chrono::nanoseconds(qint64(pieceUs * 1000.0)), seq++, std::move(piece)});
             }
             a.tx.bytes = whole.mid((whole.size() - 1) / n * n);
             a.tx.whole = whole;
+            doneUs += (whole.size() - 1) / n * a.gapUs;
         }
         // An endless talker's next bytes follow the reply's last at once.
         if (!a.tx.repeat.isEmpty()) {
