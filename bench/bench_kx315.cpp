@@ -5,9 +5,9 @@
 //   bench_kx315 [--averages] [--baud 2400|4800|9600] [--records N]
 
 #include "link/exchange.h"
-#include "panels/reporttable.h"
 #include "panels/temperature/kx315dlg.h"
 #include "sim/simbus.h"
+#include "widgets/reporttable.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,12 +4,12 @@
 // request pause before each block) plus the time the bytes spend on the wire.
 //   bench_vr40 [--version V2.2|V2.1] [--e N] [--baud B]
 
-#include "app/busydlg.h"
-#include "app/prompt.h"
+#include "widgets/busydlg.h"
 #include "devices/vr40.h"
 #include "link/exchange.h"
 #include "panels/aircon/vr40dlg.h"
 #include "sim/simbus.h"
+#include "widgets/prompt.h"
 
 #include <QApplication>
 #include <QComboBox>

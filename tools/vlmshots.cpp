@@ -2,16 +2,16 @@
 // Run under a wide display: xvfb-run -a -s "-screen 0 1920x1080x24" vlmshots OUTPUT_DIR
 // `vlmshots --lang en OUTPUT_DIR` takes the English ones: the main window and three rich
 // panels, as en-*.png.
-#include "app/busydlg.h"
+#include "widgets/busydlg.h"
 #include "app/language.h"
 #include "app/maindlg.h"
-#include "app/prompt.h"
 #include "app/testapp.h"
 #include "link/line.h"
 #include "link/portlist.h"
 #include "panels/panelsettings.h"
 #include "panels/tools/busscandlg.h"
 #include "sim/demobus.h"
+#include "widgets/prompt.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/aboutdlg.h"
 
-#include "app/testapp.h"
+#include "widgets/resources.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +10,7 @@
 
 CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent)
 {
-    CTestApp::initResources();
+    vlm::initResources();
     setObjectName(QStringLiteral("aboutDlg"));
     setWindowTitle(tr("关于 VLM综合测试软件"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

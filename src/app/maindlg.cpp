@@ -2,12 +2,12 @@
 
 #include "app/aboutdlg.h"
 #include "app/language.h"
-#include "app/prompt.h"
-#include "app/testapp.h"
-#include "app/panelentries.h"
+#include "panels/panelentries.h"
 #include "panels/panelsettings.h"
 #include "panels/tools/busscandlg.h"
 #include "panels/tools/trafficmonitor.h"
+#include "widgets/prompt.h"
+#include "widgets/resources.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -39,7 +39,7 @@ void CMainDlg::setUrlOpener(UrlOpener opener) { g_urlOpener = std::move(opener);
 
 CMainDlg::CMainDlg(QWidget *parent) : QMainWindow(parent)
 {
-    CTestApp::initResources();
+    vlm::initResources();
     setObjectName(QStringLiteral("mainDlg"));
     setWindowTitle(tr("VLM综合测试软件(Ver2.1.2)"));
     setWindowIcon(QIcon(QStringLiteral(":/res/app.png")));

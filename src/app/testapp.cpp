@@ -1,21 +1,13 @@
 #include "app/testapp.h"
 
-#include "app/busydlg.h"
 #include "app/maindlg.h"
+#include "widgets/busydlg.h"
+#include "widgets/resources.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
-
-// Q_INIT_RESOURCE must be used outside any namespace.
-static void initVlmResources() { Q_INIT_RESOURCE(vlm); }
-
-void CTestApp::initResources()
-{
-    static const bool done = (initVlmResources(), true);
-    (void)done;
-}
 
 void CTestApp::applyFont()
 {
@@ -38,7 +30,7 @@ CTestApp::CTestApp()
     QCoreApplication::setOrganizationName(QStringLiteral("VLM"));
     QCoreApplication::setApplicationName(QStringLiteral("vlmtool"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.1.2"));
-    initResources();
+    vlm::initResources();
     applyFont();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/res/app.png")));
 }

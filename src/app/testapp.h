@@ -28,10 +28,6 @@ public:
     // Chinese must render as glyphs: the CJK font becomes the application font when present.
     static void applyFont();
 
-    // The pictures and icons live in a static library: their registration must be pulled
-    // in by a call before the first use of ":/res/...". Cheap and repeatable.
-    static void initResources();
-
 private:
     std::unique_ptr<CMainDlg> m_main;
 };

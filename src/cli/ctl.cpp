@@ -1,5 +1,7 @@
 #include "cli/ctl.h"
 
+#include "cli/ctlhelp.h"
+
 #include "i18n/language.h"
 
 #include "devices/modeltable.h"
@@ -161,14 +163,6 @@ int refuse(const Output &o, const QString &why)
 }
 
 // ---- checking input ----
-
-QString joinRates(const QList<int> &rates)
-{
-    QStringList s;
-    for (int r : rates)
-        s << QString::number(r);
-    return s.join(QStringLiteral(", "));
-}
 
 QString needs(const QString &subject, const ArgSpec &a)
 {
@@ -647,7 +641,7 @@ int runScan(const Output &o, const QString &port, const busscan::Plan &plan)
     return report(o, r, {o.json ? &rows : nullptr, {}});
 }
 
-// ---- listings and help ----
+// ---- listings ----
 
 int listModels(const Output &o)
 {
@@ -673,152 +667,6 @@ int listPorts(const Output &o)
         rows.append({{QStringLiteral("port"), c.path}});
     print(o, OpResult::good(), {&rows, {}});
     return Good;
-}
-
-// "B1", "B2", ... "B6" reads better as "B1..B6".
-QString keyList(const QStringList &keys)
-{
-    static const QRegularExpression numbered(QStringLiteral("^(.*\\D)(\\d+)$"));
-    QStringList out;
-    for (qsizetype i = 0; i < keys.size();) {
-        const auto first = numbered.match(keys[i]);
-        qsizetype j = i;
-        while (first.hasMatch() && j + 1 < keys.size()) {
-            const auto next = numbered.match(keys[j + 1]);
-            if (!next.hasMatch() || next.captured(1) != first.captured(1)
-                || next.captured(2).toLongLong() != first.captured(2).toLongLong() + (j + 1 - i))
-                break;
-            ++j;
-        }
-        if (j - i >= 2) {
-            out << keys[i] + QStringLiteral("..") + keys[j];
-        } else {
-            for (qsizetype k = i; k <= j; ++k)
-                out << keys[k];
-        }
-        i = j + 1;
-    }
-    return out.join(QStringLiteral(", "));
-}
-
-QString synopsis(const VerbSpec &v)
-{
-    QStringList parts{v.name};
-    for (const ArgSpec &a : v.args)
-        parts << (a.optional ? '[' + a.name + ']' : a.name);
-    for (const OptionSpec &o : v.options) {
-        const QString s = o.value.kind == ArgKind::Flag ? o.name : o.name + ' ' + o.value.name;
-        parts << (o.required ? s : '[' + s + ']');
-    }
-    if (v.watch)
-        parts << QStringLiteral("[--watch [--period MS]]");
-    if (v.isSearch())
-        parts << QStringLiteral("[--rates LIST]");
-    return parts.join(' ');
-}
-
-QString valueHelp(const ArgSpec &a, const QList<int> &rates)
-{
-    switch (a.kind) {
-    case ArgKind::Integer: return QStringLiteral("%1..%2").arg(a.min).arg(a.max);
-    case ArgKind::Baud: return joinRates(rates);
-    case ArgKind::Choice: return a.choices.join(QStringLiteral(", "));
-    case ArgKind::Decimal: return QStringLiteral("a decimal number");
-    case ArgKind::Text: return QStringLiteral("text");
-    case ArgKind::File: return QStringLiteral("a file path");
-    case ArgKind::Flag: break;
-    }
-    return {};
-}
-
-QString modelHelp(const ModelEntry &m)
-{
-    const QString indent = QStringLiteral("      ");
-    QStringList out;
-    out << QStringLiteral("%1: vlmctl [--json] [--trace] --port P [--baud B] [--addr A] %2 VERB [ARGS]")
-               .arg(m.title, m.word);
-    out << QStringLiteral("  --baud B: %1 (default %2)").arg(joinRates(m.rates)).arg(m.baud);
-    out << QStringLiteral("  --addr A: 0..255 (default %1)").arg(m.address);
-    out << QString() << QStringLiteral("verbs:");
-    for (const VerbSpec &v : m.verbs) {
-        out << QStringLiteral("  ") + synopsis(v);
-        if (!v.summary.isEmpty())
-            out << indent + v.summary;
-        if (v.lineBaud > 0)
-            out << indent + QStringLiteral("Goes out at %1 baud, whatever --baud says.").arg(v.lineBaud);
-        if (v.watch)
-            out << indent + QStringLiteral("--watch: again every MS ms (default %1) until interrupted").arg(m.periodMs);
-        for (const ArgSpec &a : v.args)
-            if (a.kind != ArgKind::Choice || a.name != a.choices.join('|'))
-                out << indent + a.name + QStringLiteral(": ") + valueHelp(a, m.rates);
-        for (const OptionSpec &o : v.options)
-            if (o.value.kind != ArgKind::Flag)
-                out << indent + o.name + ' ' + o.value.name + QStringLiteral(": ") + valueHelp(o.value, m.rates);
-        if (v.isSearch())
-            out << indent
-                    + QStringLiteral("--rates LIST: some of %1, comma separated (default all)")
-                          .arg(joinRates(busscan::searchRates(m)));
-        if (!v.keys.isEmpty())
-            out << indent + QStringLiteral("values: ") + keyList(v.keys);
-        if (!v.rowKeys.isEmpty())
-            out << indent + QStringLiteral("rows: ") + keyList(v.rowKeys);
-    }
-    return out.join('\n');
-}
-
-QString generalHelp()
-{
-    QStringList out;
-    out << QStringLiteral(
-        "usage: vlmctl [--json] [--trace] --port P [--baud B] [--addr A] MODEL VERB [ARGS] [VERB OPTIONS]\n"
-        "       vlmctl ports | models | --help | --version | MODEL --help\n"
-        "       vlmctl [--json] --port P scan [--rates LIST] [--models LIST] [--from A] [--to B] [--margin MS]\n"
-        "\n"
-        "Runs one device operation of a panel on a serial line and prints its result.\n"
-        "\n"
-        "  --port P       the serial port: /dev/ttyUSB0, COM3, a simulator's link\n"
-        "  --baud B       line rate (default: the model panel's, see MODEL --help)\n"
-        "  --addr A       device address 0..255 (default: the model panel's)\n"
-        "  --json         one JSON object per result: {\"status\": \"ok\"|\"failed\"|\"refused\"|\"port\",\n"
-        "                 \"message\": ..., \"values\": {...}}, with \"good\" and \"failed\" under --watch\n"
-        "  --trace        every exchange's bytes and each operation's verdict on standard error\n"
-        "  --watch        repeat a read, one result per tick, until SIGINT or SIGTERM\n"
-        "  --period MS    time between ticks of --watch (default: the model panel's)\n"
-        "  --rates LIST   search: the rates to try, comma separated (default: all the model offers)\n"
-        "  --lang L       messages in en (English) or zh (Chinese); default: the locale's\n"
-        "                 language, English for en, Chinese for any other (C included);\n"
-        "                 the JSON keys and the values read stay as they are\n"
-        "  --help         this text; MODEL --help shows the model's verbs and defaults\n"
-        "\n"
-        "  ports          the serial ports of this machine\n"
-        "  models         the model words with their defaults and verbs\n"
-        "  scan           every device on the line: each model's probe at each rate and address,\n"
-        "                 one row (model, address, baud) per device as it is found;\n"
-        "                 --models LIST (default all), --from A --to B (default 0..255),\n"
-        "                 --rates LIST (default all the models offer), --margin MS: the\n"
-        "                 device's turnaround allowed on top of the reply's line time (default 20)\n"
-        "\n"
-        "models:");
-    for (const ModelEntry *m : models()) {
-        QStringList verbs;
-        for (const VerbSpec &v : m->verbs)
-            verbs << v.name;
-        out << QStringLiteral("  %1 %2 %3").arg(m->word, -10).arg(m->title, -14).arg(verbs.join(QStringLiteral(", ")));
-    }
-    out << QStringLiteral(
-        "\n"
-        "Results go to standard output, one line each: the status unless ok, the message, then\n"
-        "key=value pairs. Progress, traces and usage errors go to standard error.\n"
-        "exit codes: 0 good, 1 the exchange failed, 2 refused input or usage, 3 the port could not be opened");
-    return out.join('\n');
-}
-
-QString helpText(const Command &c)
-{
-    for (const QString &w : c.words)
-        if (const ModelEntry *m = findModel(w))
-            return modelHelp(*m);
-    return generalHelp();
 }
 
 // ---- checking a whole command line ----
@@ -885,7 +733,7 @@ int run(const QStringList &args)
     const Command c = parse(args);
     const Checked k = checkCommand(c);
     if (k.kind == Checked::Help) {
-        line(stdout, helpText(c));
+        line(stdout, helpText(c.words));
         return Good;
     }
     if (k.kind == Checked::Version) {
@@ -917,7 +765,7 @@ QString check(const QStringList &args)
     const Command c = parse(args);
     const Checked k = checkCommand(c);
     if (k.kind == Checked::Help)
-        helpText(c);  // built, not printed: it reads every verb of the model table
+        helpText(c.words);  // built, not printed: it reads every verb of the model table
     return k.refusal;
 }
 

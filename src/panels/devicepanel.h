@@ -1,14 +1,14 @@
 #pragma once
 #include "devices/modeltable.h"
 #include "devices/opresult.h"
-#include "link/line.h"
-#include "link/paramsearch.h"
-#include "panels/linejob.h"
-#include "panels/trendplot.h"
+#include "panels/panelcore.h"
+#include "panels/paneljobs.h"
+#include "panels/panelpolling.h"
+#include "panels/panelsearch.h"
+#include "panels/panelvalues.h"
 
 #include <QDialog>
 #include <QList>
-#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -18,10 +18,8 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QElapsedTimer;
 class QProgressBar;
 class QPushButton;
-class QTimer;
 
 namespace vlm {
 
@@ -41,49 +39,17 @@ struct ControlIds
     QString portLabel;  // empty: "串口号："
 };
 
-// What a model's search differs in.
-struct SearchSetup
-{
-    QList<int> rates;           // the model's search rates, ascending (one check box each)
-    QString hint;               // text beside the check boxes
-    QString idleCaption;        // "搜索通讯参数" for most models
-    QString progressFormat;     // "正在搜索波特率%d地址%d"
-    QString foundFormat;        // "搜索到的参数为:波特率%d地址%d"
-    QString notFoundStatus;     // "未搜索到通讯参数"
-    SearchProbe probe;          // runs on the worker
-};
-
 // The search most models have: the usual captions and texts around the rates, probe and
 // progress wording of the model's "search" verb.
 SearchSetup standardSearch(const QList<int> &rates, const SearchSpec &search);
-
-// A continuous reading: its button, captions and what one tick does.
-struct PollSetup
-{
-    QPushButton *button = nullptr;
-    QString idleCaption;
-    QString runningCaption;
-    // Read on the user-interface thread when reading starts; a text refuses the start
-    // (shown once the port has opened, then the port is closed again).
-    std::function<QString()> refusal;
-    // Built on the user-interface thread at each tick, run on the worker.
-    std::function<std::function<OpResult(ComPort &)>()> makeTick;
-    std::function<void(const OpResult &)> onGood;
-    std::function<void(const OpResult &)> onFailed;  // may be empty
-    std::function<void()> onStart;                   // once reading has started; may be empty
-    QString portMessage;  // shown when the port cannot be opened; empty: the panel's
-    // Built on the user-interface thread at the start, run on the line once the port is open
-    // and before any tick (a count the ticks depend on): a failure shows its message and the
-    // reading does not start. May be empty.
-    std::function<std::function<OpResult(ComPort &)>()> makeFirstRead;
-    std::function<void(const OpResult &)> onFirstRead;  // its good result, before the first tick
-};
 
 // The shape every device panel shares: port, baud and address controls, new address and
 // baud, the search with its rate boxes and red status line, continuous reading with good
 // and failed counts, one-shot operations on the line of the panel's port (shared with
 // every other window on that port), and the close handling (timer stopped, search
-// stopped, the panel's hold on the port released).
+// stopped, the panel's hold on the port released). The panel builds the form and hands
+// each job to a part of its own: PanelLink (the fields and their remembered values),
+// PanelSearch, PanelPolling, PanelJobs, PanelValues (stale values and the trend).
 class DevicePanel : public QDialog
 {
     Q_OBJECT
@@ -92,17 +58,17 @@ public:
     ~DevicePanel() override;
 
     // The fields as the operations read them.
-    QString portName() const;
-    int baudRate() const;
-    long long addressValue() const;
+    QString portName() const { return m_core.link.portName(); }
+    int baudRate() const { return m_core.link.baudRate(); }
+    long long addressValue() const { return m_core.link.addressValue(); }
 
-    bool isPolling() const { return m_state == State::Polling; }
+    bool isPolling() const { return m_polling.isPolling(); }
     // Puts a device found elsewhere (the bus scan) into the port, rate and address fields.
-    void fillLink(const QString &port, int baud, long long address);
+    void fillLink(const QString &port, int baud, long long address) { m_core.link.fill(port, baud, address); }
 
     // The readings recorded while polling, and the window that plots them ("趋势").
-    const TrendData &trend() const { return m_trend; }
-    TrendDlg *showTrend();
+    const TrendData &trend() const { return m_values.trend(); }
+    TrendDlg *showTrend() { return m_values.showTrend(windowTitle()); }
     // The group the panel's remembered port, rate, address and period are kept under.
     QString settingsKey() const;
 
@@ -116,18 +82,15 @@ protected:
 
     // A dialog that a panel opens, without link controls of its own, works on the panel's
     // port, rate and address.
-    void useLink(const QString &port, int baud, long long address);
+    void useLink(const QString &port, int baud, long long address) { m_core.link.use(port, baud, address); }
 
     // Before the form builders run: the ids their controls take.
     void setControlIds(const ControlIds &ids) { m_ids = ids; }
     // The text shown when the port cannot be opened (one-shot operations and jobs).
-    void setPortMessage(const QString &text) { m_portMessage = text; }
+    void setPortMessage(const QString &text) { m_core.portMessage = text; }
     // What a result tells the user: its message, or the panel's text for a port that
     // cannot be opened.
-    QString messageFor(const OpResult &r) const
-    {
-        return r.status == Status::PortError && !m_portMessage.isEmpty() ? m_portMessage : r.message;
-    }
+    QString messageFor(const OpResult &r) const { return m_core.messageFor(r); }
 
     // Form builders; each returns a framed group and remembers its controls.
     QGroupBox *makeLinkGroup(const QStringList &rates, int baudIndex, const QString &address,
@@ -144,47 +107,56 @@ protected:
     static QStringList baudTexts(const QList<int> &rates);
 
     // Buttons that send frames: disabled while anything else uses the port.
-    void addOperationButton(QPushButton *button);
+    void addOperationButton(QPushButton *button) { m_core.buttons.add(button); }
     // An operation button the panel's own choice rules out (a model without that
     // register) stays disabled whenever the buttons come back.
-    void allowButton(QPushButton *button, bool allowed);
+    void allowButton(QPushButton *button, bool allowed) { m_core.buttons.allow(button, allowed); }
 
     // A one-shot operation: `op` runs on the line at the panel's rate (or `baudOverride`);
     // then `done` runs here. Without `done`, a non-empty message is shown.
-    using Operation = std::function<OpResult(ComPort &)>;
-    void runOperation(Operation op, std::function<void(const OpResult &)> done = {}, int baudOverride = 0);
+    using Operation = vlm::Operation;
+    void runOperation(Operation op, std::function<void(const OpResult &)> done = {}, int baudOverride = 0)
+    {
+        m_jobs.run(std::move(op), std::move(done), baudOverride);
+    }
     // As runOperation; `onGood` takes a good result before its message (if any) is shown,
     // and a failure shows its message.
-    void runAndShow(Operation op, std::function<void(const OpResult &)> onGood, int baudOverride = 0);
+    void runAndShow(Operation op, std::function<void(const OpResult &)> onGood, int baudOverride = 0)
+    {
+        m_jobs.runAndShow(std::move(op), std::move(onGood), baudOverride);
+    }
 
-    void setupPolling(const PollSetup &setup);
-    void togglePolling();
-    void stopPolling();
+    void setupPolling(const PollSetup &setup) { m_polling.setup(setup); }
+    void togglePolling() { m_polling.toggle(); }
+    void stopPolling() { m_polling.stop(); }
     // An exchange on the line that polling holds, between two of its ticks, the port kept
     // open; `done` gets its result. False, with nothing sent, when polling does not run.
-    bool runBesidePolling(Operation op, std::function<void(const OpResult &)> done);
+    bool runBesidePolling(Operation op, std::function<void(const OpResult &)> done)
+    {
+        return m_polling.runBeside(std::move(op), std::move(done));
+    }
 
     // A long job on the line (a log download): while it runs only `button` stays usable.
     // When the job ends by itself the panel keeps that look until endJob().
-    void startJob(QPushButton *button, LineJob::Setup setup);
-    void endJob();  // stops the job if it still runs; the buttons come back
-    bool inJob() const { return m_state == State::Job; }
-    bool jobRunning() const { return m_job && m_job->isRunning(); }
+    void startJob(QPushButton *button, LineJob::Setup setup) { m_jobs.start(button, std::move(setup)); }
+    void endJob() { m_jobs.end(); }  // stops the job if it still runs; the buttons come back
+    bool inJob() const { return m_jobs.inJob(); }
+    bool jobRunning() const { return m_jobs.running(); }
 
-    void toggleSearch();
+    void toggleSearch() { m_searchPart.toggle(); }
     // Called after a found device's address and rate went into the fields.
     virtual void onSearchFound(int /*baud*/, int /*address*/) {}
 
-    void selectBaud(QComboBox *combo, int baud);
+    static void selectBaud(QComboBox *combo, int baud) { PanelLink::selectBaud(combo, baud); }
     void setStatus(const QString &text);
 
     // A field that shows a reading: wide enough for `longest`, greyed while the last read
     // failed to refresh it (its text stays).
-    void addValueField(QWidget *field, const QString &longest = {});
-    void setValuesStale(bool stale);
+    void addValueField(QWidget *field, const QString &longest = {}) { m_values.addValueField(field, longest); }
+    void setValuesStale(bool stale) { m_values.setStale(stale); }
     // A field whose numbers go into the trend without being a value field (value fields
     // go in by themselves).
-    void addTrendField(QWidget *field) { m_trendFields.append(field); }
+    void addTrendField(QWidget *field) { m_values.addTrendField(field); }
 
     QComboBox *m_port = nullptr;
     QComboBox *m_baud = nullptr;
@@ -205,57 +177,17 @@ protected:
     QPushButton *m_trendButton = nullptr;
 
 private:
-    enum class State { Idle, Busy, Polling, Searching, Job };
-    void setState(State s);
-    void updateButtons();
-    void pollTick();
-    void armPollTimer(int atLeastMs);
-    void showLineState(bool gone);
-    void nextProbe();
-    void handleSearchStep(int search, const SearchStep &step);
-    void showSearchProgress();
-    void finishSearch();
     void shutDown();
-    void recordTrend();
-    void restoreSettings();
-    void saveSettings() const;
 
-    LineClient m_line;
+    // Declared first, so that it outlives the parts: its line client's results never reach
+    // a part that has gone.
+    PanelCore m_core;
+    PanelValues m_values;
+    PanelPolling m_polling;
+    PanelSearch m_searchPart;
+    PanelJobs m_jobs;
     ControlIds m_ids;
-    QString m_portMessage;
-    QString m_linkPort;  // useLink()
-    int m_linkBaud = 0;
-    long long m_linkAddress = 0;
-    LineJob *m_job = nullptr;
-    QPushButton *m_jobButton = nullptr;
-    State m_state = State::Idle;
-    QList<QPushButton *> m_operationButtons;
-    QList<QPushButton *> m_ruledOut;
-    QList<QWidget *> m_valueFields;
-    QList<QWidget *> m_trendFields;
-    TrendData m_trend;
-    QPointer<TrendDlg> m_trendDlg;
     bool m_shownOnce = false;
-
-    PollSetup m_poll;
-    QTimer *m_timer = nullptr;
-    QString m_pollPort;
-    std::shared_ptr<LineClaim> m_pollClaim;
-    int m_pollBaud = 0;
-    int m_pollPeriodMs = 0;
-    qint64 m_pollStartedNs = 0;  // when the running tick went out
-    bool m_pollInFlight = false;
-    int m_pollRun = 0;  // results of an earlier run are ignored
-    int m_goodCount = 0;
-    int m_failedCount = 0;
-
-    SearchSetup m_search;
-    std::unique_ptr<SearchOrder> m_searchOrder;
-    QString m_searchPort;
-    std::shared_ptr<LineClaim> m_searchClaim;
-    qint64 m_searchStartedNs = 0;
-    int m_searchSerial = 0;  // steps of a search that a newer one replaced are ignored
-    bool m_searchStopAsked = false;
 };
 
 }  // namespace vlm

@@ -2,16 +2,14 @@
 // in its captions and no caption cut short by a layout sized for Chinese; the messages of a
 // failing operation in English; no text that asked for a translation and found none.
 #include "app/aboutdlg.h"
-#include "app/busydlg.h"
 #include "app/language.h"
 #include "app/maindlg.h"
-#include "app/panelentries.h"
-#include "app/passworddlg.h"
 #include "app/testapp.h"
 #include "link/line.h"
 #include "panels/aircon/vr90dlg.h"
 #include "panels/battery/curvedlg.h"
 #include "panels/battery/multiunitdlg.h"
+#include "panels/panelentries.h"
 #include "panels/temperature/pt100caldlg.h"
 #include "panels/tools/busscandlg.h"
 #include "panels/tools/trafficmonitor.h"
@@ -19,6 +17,8 @@
 #include "support/paneldriver.h"
 #include "support/promptrecorder.h"
 #include "support/simfixture.h"
+#include "widgets/busydlg.h"
+#include "widgets/passworddlg.h"
 
 #include <QAbstractItemModel>
 #include <QAction>

@@ -1,12 +1,12 @@
 #include "app/aboutdlg.h"
-#include "app/busydlg.h"
 #include "app/language.h"
 #include "app/maindlg.h"
-#include "app/passworddlg.h"
-#include "app/prompt.h"
 #include "app/testapp.h"
 #include "link/line.h"
-#include "app/panelentries.h"
+#include "panels/panelentries.h"
+#include "widgets/busydlg.h"
+#include "widgets/passworddlg.h"
+#include "widgets/prompt.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,10 +4,10 @@
 // failure texts, the read-backs, the alarm log in one and two blocks, and the search.
 #include "link/comport.h"
 #include "panels/leak/fd300dlg.h"
-#include "panels/reporttable.h"
 #include "support/paneldriver.h"
 #include "support/promptrecorder.h"
 #include "support/simfixture.h"
+#include "widgets/reporttable.h"
 
 #include <QDateTime>
 #include <QHeaderView>

@@ -2,11 +2,11 @@
 // pseudo-terminal: reads, settings, the clock, and log downloads with their pace, their
 // stop and their failures.
 #include "link/comport.h"
-#include "panels/reporttable.h"
 #include "panels/temperature/kx315dlg.h"
 #include "support/paneldriver.h"
 #include "support/promptrecorder.h"
 #include "support/simfixture.h"
+#include "widgets/reporttable.h"
 
 #include <QHeaderView>
 #include <QTest>

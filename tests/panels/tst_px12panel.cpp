@@ -5,11 +5,11 @@
 #include "link/comport.h"
 #include "panels/battery/multiunitdlg.h"
 #include "panels/battery/px12dlg.h"
-#include "panels/reporttable.h"
 #include "sim/px12sim.h"
 #include "support/paneldriver.h"
 #include "support/promptrecorder.h"
 #include "support/simfixture.h"
+#include "widgets/reporttable.h"
 
 #include <QPointer>
 #include <QTest>

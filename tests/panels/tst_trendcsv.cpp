@@ -4,16 +4,16 @@
 #include "panels/aircon/vr90dlg.h"
 #include "panels/battery/multiunitdlg.h"
 #include "panels/battery/px30dlg.h"
-#include "panels/csvexport.h"
 #include "panels/panelsettings.h"
-#include "panels/reporttable.h"
 #include "panels/temperature/kx310dlg.h"
 #include "panels/temperature/kx315dlg.h"
 #include "panels/temperature/nv27dlg.h"
-#include "panels/trendplot.h"
 #include "support/paneldriver.h"
 #include "support/promptrecorder.h"
 #include "support/simfixture.h"
+#include "widgets/csvexport.h"
+#include "widgets/reporttable.h"
+#include "widgets/trendplot.h"
 
 #include <QAbstractItemView>
 #include <QAction>

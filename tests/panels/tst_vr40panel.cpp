@@ -1,7 +1,7 @@
 // The VR40 panel driven as a person would, against the simulated controller on a real
 // pseudo-terminal: the coupled radios, each operation's frame and texts, and the code
 // memory copied to a file and back with its progress popup, its stop and the close.
-#include "app/busydlg.h"
+#include "widgets/busydlg.h"
 #include "link/comport.h"
 #include "panels/aircon/vr40dlg.h"
 #include "sim/vr40sim.h"

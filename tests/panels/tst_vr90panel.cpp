@@ -3,11 +3,11 @@
 // log read with its pace, progress, stop and close.
 #include "link/comport.h"
 #include "panels/aircon/vr90dlg.h"
-#include "panels/reporttable.h"
 #include "sim/vr90sim.h"
 #include "support/paneldriver.h"
 #include "support/promptrecorder.h"
 #include "support/simfixture.h"
+#include "widgets/reporttable.h"
 
 #include <QHeaderView>
 #include <QProgressBar>

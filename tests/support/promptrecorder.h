@@ -1,7 +1,7 @@
 #pragma once
-#include "app/prompt.h"
 #include "support/paneldriver.h"
 #include "support/simfixture.h"
+#include "widgets/prompt.h"
 
 #include <QStringList>
 #include <functional>

@@ -2,10 +2,10 @@
 
 #include "panels/aircon/vr40parts.h"
 
-#include "app/busydlg.h"
-#include "app/prompt.h"
 #include "devices/modeltable.h"
 #include "devices/vr40frames.h"
+#include "widgets/busydlg.h"
+#include "widgets/prompt.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #include "panels/aircon/vr40nxdlg.h"
 
-#include "app/prompt.h"
 #include "devices/modeltable.h"
 #include "devices/vr40frames.h"
 #include "devices/vr40nx.h"
+#include "widgets/prompt.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

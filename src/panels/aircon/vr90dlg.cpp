@@ -1,8 +1,8 @@
 #include "panels/aircon/vr90dlg.h"
 
-#include "app/prompt.h"
 #include "devices/vr90.h"
-#include "panels/reporttable.h"
+#include "widgets/prompt.h"
+#include "widgets/reporttable.h"
 
 #include <QComboBox>
 #include <QGridLayout>

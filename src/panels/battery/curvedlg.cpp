@@ -1,7 +1,7 @@
 #include "panels/battery/curvedlg.h"
 
-#include "app/prompt.h"
 #include "panels/battery/curvechart.h"
+#include "widgets/prompt.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "panels/battery/multiunitdlg.h"
 
-#include "app/prompt.h"
-#include "panels/reporttable.h"
+#include "widgets/prompt.h"
+#include "widgets/reporttable.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #include "panels/battery/px30dlg.h"
 
-#include "app/prompt.h"
 #include "panels/battery/curvedlg.h"
+#include "widgets/prompt.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

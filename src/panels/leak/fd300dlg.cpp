@@ -1,9 +1,9 @@
 #include "panels/leak/fd300dlg.h"
 
-#include "app/prompt.h"
-#include "app/testapp.h"
 #include "devices/modeltable.h"
-#include "panels/reporttable.h"
+#include "widgets/prompt.h"
+#include "widgets/reporttable.h"
+#include "widgets/resources.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -35,7 +35,7 @@ int CFd300Dlg::iconFor(int state) { return state >= 0 && state <= 2 ? kIcons[sta
 
 CFd300Dlg::CFd300Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("FD300"))
 {
-    CTestApp::initResources();
+    vlm::initResources();
     for (int icon : kIcons)
         m_icons[icon].load(QStringLiteral(":/res/icons/%1.png").arg(icon));
 

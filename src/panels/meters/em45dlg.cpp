@@ -1,5 +1,5 @@
 #include "panels/meters/em45dlg.h"
-#include "app/prompt.h"
+#include "widgets/prompt.h"
 
 #include "devices/em45.h"
 #include "panels/meters/meterparts.h"

@@ -1,6 +1,6 @@
 #include "panels/meters/meterparts.h"
 
-#include "app/prompt.h"
+#include "widgets/prompt.h"
 
 #include <QDialog>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "panels/switch/lamps.h"
 
-#include "app/testapp.h"
+#include "widgets/resources.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -12,7 +12,7 @@ LampGroup::LampGroup(const QStringList &labels, int firstId, int litIcon, bool s
                      QWidget *parent)
     : QGroupBox(parent)
 {
-    CTestApp::initResources();
+    vlm::initResources();
     m_unlit.load(QStringLiteral(":/res/icons/150.png"));
     m_lit.load(QStringLiteral(":/res/icons/%1.png").arg(litIcon));
     auto *grid = new QGridLayout(this);

@@ -1,10 +1,10 @@
 #include "panels/switch/switchpanel.h"
 
-#include "app/prompt.h"
 #include "devices/modeltable.h"
 #include "devices/mz21.h"
 #include "devices/mz44.h"
 #include "panels/switch/lamps.h"
+#include "widgets/prompt.h"
 
 #include <QComboBox>
 #include <QGridLayout>

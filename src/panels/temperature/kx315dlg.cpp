@@ -1,7 +1,7 @@
 #include "panels/temperature/kx315dlg.h"
 
-#include "app/prompt.h"
-#include "panels/reporttable.h"
+#include "widgets/prompt.h"
+#include "widgets/reporttable.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "panels/temperature/kx360dlg.h"
 
-#include "app/testapp.h"
 #include "devices/kx360.h"
 #include "devices/modeltable.h"
+#include "widgets/resources.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,7 +15,7 @@ namespace vlm {
 
 CKx360Dlg::CKx360Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("KX360"))
 {
-    CTestApp::initResources();
+    vlm::initResources();
     for (int icon = 143; icon <= 147; ++icon)
         m_icons[icon].load(QStringLiteral(":/res/icons/%1.png").arg(icon));
 

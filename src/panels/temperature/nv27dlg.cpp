@@ -1,9 +1,9 @@
 #include "panels/temperature/nv27dlg.h"
 
-#include "app/prompt.h"
 #include "devices/nv27.h"
 #include "panels/switch/lamps.h"
 #include "panels/temperature/pt100caldlg.h"
+#include "widgets/prompt.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

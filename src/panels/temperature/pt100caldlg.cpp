@@ -1,7 +1,7 @@
 #include "panels/temperature/pt100caldlg.h"
 
-#include "app/prompt.h"
 #include "devices/nv27.h"
+#include "widgets/prompt.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
 #include "panels/tools/busscandlg.h"
 
-#include "app/panelentries.h"
-#include "app/prompt.h"
 #include "link/comport.h"
 #include "link/portlist.h"
 #include "panels/devicepanel.h"
+#include "panels/panelentries.h"
+#include "widgets/prompt.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "panels/tools/trafficmonitor.h"
 
-#include "app/prompt.h"
+#include "widgets/prompt.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "panels/reporttable.h"
+#include "widgets/reporttable.h"
 
 #include <QHeaderView>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
-#include "panels/trendplot.h"
+#include "widgets/trendplot.h"
 
-#include "panels/csvexport.h"
+#include "widgets/csvexport.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>

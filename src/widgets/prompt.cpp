@@ -1,6 +1,6 @@
-#include "app/prompt.h"
+#include "widgets/prompt.h"
 
-#include "app/passworddlg.h"
+#include "widgets/passworddlg.h"
 
 #include <QCoreApplication>
 #include <QDir>

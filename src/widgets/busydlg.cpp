@@ -1,4 +1,4 @@
-#include "app/busydlg.h"
+#include "widgets/busydlg.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/passworddlg.h"
+#include "widgets/passworddlg.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "panels/csvexport.h"
+#include "widgets/csvexport.h"
 
-#include "app/prompt.h"
+#include "widgets/prompt.h"
 
 #include <QAbstractItemView>
 #include <QAction>
