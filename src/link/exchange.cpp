@@ -194,7 +194,9 @@ Reply exchange(ComPort &port, const Request &request)
     qCDebug(lcTraffic).noquote() << stamp() << port.displayName() << port.baud() << "tx"
                                  << request.frame.toHex(' ') << "rx" << reply.bytes.toHex(' ')
                                  << verdictText(reply.outcome);
-    trafficlog::record(port.displayName(), port.baud(), request.frame, reply.bytes, verdictOf(reply.outcome, reply.bytes));
+    const QString note = reply.good() && request.remark ? request.remark(reply.bytes) : QString();
+    trafficlog::record(port.displayName(), port.baud(), request.frame, reply.bytes, verdictOf(reply.outcome, reply.bytes),
+                       note);
     countExchange(reply);
     return reply;
 }

@@ -41,6 +41,9 @@ struct Request
     int timeoutMs = 500;
     Check check = Check::Crc16;
     ReplyMatch matches;  // empty: length and check decide alone
+    // What is unusual in a reply taken as good (a header byte other than the usual one),
+    // said in the traffic monitor only; empty text: nothing. May be empty.
+    std::function<QString(const QByteArray &reply)> remark = {};
 };
 
 // A Modbus reply from `address` with `function`; with byteCount >= 0 also byte 2 must hold it.

@@ -52,11 +52,12 @@ void unlisten()
 
 bool listening() { return g_listeners.load(std::memory_order_relaxed) > 0; }
 
-void record(const QString &port, int baud, const QByteArray &sent, const QByteArray &received, Verdict verdict)
+void record(const QString &port, int baud, const QByteArray &sent, const QByteArray &received, Verdict verdict,
+            const QString &note)
 {
     if (!listening())
         return;
-    TrafficEntry e{0, QDateTime::currentMSecsSinceEpoch(), port, baud, sent, received, verdict};
+    TrafficEntry e{0, QDateTime::currentMSecsSinceEpoch(), port, baud, sent, received, verdict, note};
     Store &s = store();
     QMutexLocker lock(&s.mutex);
     e.serial = ++s.serial;

@@ -18,6 +18,7 @@ struct TrafficEntry
     QByteArray sent;
     QByteArray received;
     Verdict verdict = Verdict::Silent;
+    QString note;  // what else the monitor should say of it (an unexpected header, lateness)
 };
 
 // The one traffic log every exchange reports to. It keeps entries only while somebody
@@ -33,7 +34,8 @@ void unlisten();
 bool listening();
 
 // Called from any line's thread after an exchange; does nothing while nobody listens.
-void record(const QString &port, int baud, const QByteArray &sent, const QByteArray &received, Verdict verdict);
+void record(const QString &port, int baud, const QByteArray &sent, const QByteArray &received, Verdict verdict,
+            const QString &note = {});
 
 // Up to `max` entries after `afterSerial`, oldest first; `missed` gets how many after it
 // were dropped already (the reader was too slow or paused).

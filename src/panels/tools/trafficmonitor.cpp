@@ -76,12 +76,15 @@ CTrafficMonitorDlg::~CTrafficMonitorDlg() { trafficlog::unlisten(); }
 QString CTrafficMonitorDlg::lineFor(const TrafficEntry &e)
 {
     // The verdict before the bytes, so that a long reply never pushes it out of sight.
-    return QStringLiteral("%1  %2  %3  %4  > %5  < %6")
-        .arg(QDateTime::fromMSecsSinceEpoch(e.msecs).toString(QStringLiteral("HH:mm:ss.zzz")), e.port)
-        .arg(e.baud)
-        .arg(QString::fromLatin1(verdictWord(e.verdict)), -11)
-        .arg(QString::fromLatin1(e.sent.toHex(' ')),
-             e.received.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(e.received.toHex(' ')));
+    QString line = QStringLiteral("%1  %2  %3  %4  > %5  < %6")
+                       .arg(QDateTime::fromMSecsSinceEpoch(e.msecs).toString(QStringLiteral("HH:mm:ss.zzz")), e.port)
+                       .arg(e.baud)
+                       .arg(QString::fromLatin1(verdictWord(e.verdict)), -11)
+                       .arg(QString::fromLatin1(e.sent.toHex(' ')),
+                            e.received.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(e.received.toHex(' ')));
+    if (!e.note.isEmpty())
+        line += QStringLiteral("  (") + e.note + u')';
+    return line;
 }
 
 bool CTrafficMonitorDlg::passes(const TrafficEntry &e) const
