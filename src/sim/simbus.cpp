@@ -38,49 +38,6 @@ constexpr long long kFineSleepNs = 300'000;
 constexpr int kMaxRx = 1024;
 // Replies nobody reads are not kept for ever.
 constexpr int kMaxTx = 64 * 1024;
-// A long reply is handed over in pieces of about this much line time in wire timing, so
-// that no gap inside it is longer than a reader waits between bytes.
-constexpr double kStreamPieceUs = 10000.0;
-// An endless talker repeats its reply in pieces of this many bytes a millisecond, or at
-// line speed, a millisecond's worth at a time, in wire timing.
-constexpr int kEndlessPiece = 256;
-constexpr double kEndlessPeriodUs = 1000.0;
-
-// Bytes of `us` line time, at least one.
-int bytesIn(double us, double byteUs) { return std::max(1, int(std::ceil(us / byteUs))); }
-
-// The next `n` bytes of an endless talker's cycle; `cycle` then starts where they end.
-QByteArray nextOf(QByteArray &cycle, int n)
-{
-    QByteArray out;
-    while (out.size() < n)
-        out += cycle;
-    out.truncate(n);
-    const qsizetype at = n % cycle.size();
-    cycle = cycle.mid(at) + cycle.left(at);
-    return out;
-}
-
-// An endless talker's piece: a millisecond's worth at line speed, or kEndlessPiece bytes.
-int endlessPiece(double byteUs) { return byteUs > 0 ? bytesIn(kEndlessPeriodUs, byteUs) : kEndlessPiece; }
-
-bool hasFault(const SimDevice &device, FaultKind kind)
-{
-    for (const Fault &f : device.faults())
-        if (f.kind == kind)
-            return true;
-    return false;
-}
-
-bool modelSupportsBaud(const QString &model, int baud)
-{
-    if (model == QLatin1String("mz21"))
-        return Mz21Device::isSupportedBaud(baud);
-    if (model == QLatin1String("mz44"))
-        return Mz44Device::isSupportedBaud(baud);
-    static const int rates[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200};
-    return std::find(std::begin(rates), std::end(rates), baud) != std::end(rates);
-}
 
 QString readLinkTarget(const QString &path)
 {
@@ -91,29 +48,11 @@ QString readLinkTarget(const QString &path)
 }
 }  // namespace
 
-struct SimBus::Private
+// The bus loop: the pseudo-terminal's bytes, frames found by their content, each handed
+// to the devices it addresses; what the faults make of their replies is in faults.h, when
+// the replies reach the line in replypacing.h.
+struct SimBus::Private : PacedLine
 {
-    // One transmission on the line: a device's reply, or the collision of several.
-    struct Transmission
-    {
-        QByteArray bytes;
-        int baud = 0;
-        QStringList faults;
-        std::vector<std::function<void()>> afterSent;
-        bool partial = false;  // a leading piece of a long reply: on the line, not yet logged
-        QByteArray whole;      // the last piece's whole reply, for the log
-        // A split or endless reply: its device drops the rest once it hears a frame of its own.
-        SimDevice *talker = nullptr;
-        quint64 stream = 0;  // which of its talker's replies
-        QByteArray repeat;   // endless: what it repeats while it keeps the fault
-    };
-    struct Pending
-    {
-        Clock::time_point due;
-        quint64 seq;
-        Transmission tx;
-    };
-
     // Devices, paths and the observers.
     mutable std::mutex mutex;
     std::vector<std::unique_ptr<SimDevice>> devices;
@@ -144,14 +83,7 @@ struct SimBus::Private
     // Touched by the bus thread only (and by start/stop while it does not run).
     QByteArray rx;
     Clock::time_point lastRx;
-    std::vector<Pending> pending;
-    quint64 seq = 0;
-    std::map<SimDevice *, quint64> streams;  // devices still sending a split or endless reply, and which
-    // Replies sent byte by byte whose last byte has not gone out, by stream: what went out
-    // so far and the faults that shaped them. One broken off is still a reply its faults
-    // spoiled, and is logged and counted as such.
-    std::map<quint64, SentReply> unfinished;
-    void breakOff(SimDevice *dev);
+    ReplyPacer pacer{*this};
     QByteArray tx;
     std::mt19937 rng{std::random_device{}()};
     Clock::time_point masterQuietUntil;
@@ -161,15 +93,17 @@ struct SimBus::Private
     void takeFrames();
     void logFrame(const QByteArray &bytes, int baud);
     void dispatch(const QByteArray &frame, int baud);
-    void send(const Transmission &t);
-    void keepTalking(const Transmission &t);
-    void announce(const SentReply &reply);
     qint64 msSinceBorn() const;
     void flushTx();
-    void sendDue(Clock::time_point now);
-    bool roll(double share);
     std::vector<SimDevice *> snapshot() const;
     void closeFds();
+    void reset();
+
+    // The line as the pacer sees it.
+    void write(const QByteArray &bytes) override;
+    bool busy() const override { return !tx.isEmpty(); }
+    void announce(const SentReply &reply) override;
+    double byteUs(int baud) const override { return Timing(timing.load()) == Timing::Wire ? charUs(baud) : 0.0; }
 };
 
 std::vector<SimDevice *> SimBus::Private::snapshot() const
@@ -186,7 +120,7 @@ void SimBus::Private::run()
 {
     while (!stopRequested.load()) {
         Clock::time_point now = Clock::now();
-        sendDue(now);
+        pacer.sendDue(now);
         if (!rx.isEmpty() && now - lastRx >= kJunkGap) {
             logFrame(rx, lineSpeed(master));
             rx.clear();
@@ -200,8 +134,8 @@ void SimBus::Private::run()
                 next = t;
             haveDeadline = true;
         };
-        for (const Pending &p : pending)
-            consider(p.due);
+        if (Clock::time_point due; pacer.nextDue(&due))
+            consider(due);
         if (!rx.isEmpty())
             consider(lastRx + kJunkGap);
         const bool masterQuiet = now < masterQuietUntil;
@@ -340,234 +274,52 @@ void SimBus::Private::logFrame(const QByteArray &bytes, int baud)
         obs(frame);
 }
 
-bool SimBus::Private::roll(double share)
-{
-    if (share >= 1.0)
-        return true;
-    if (share <= 0.0)
-        return false;
-    return std::uniform_real_distribution<double>(0.0, 1.0)(rng) < share;
-}
-
 void SimBus::Private::dispatch(const QByteArray &frame, int baud)
 {
     const Clock::time_point now = Clock::now();
-    const bool wire = Timing(timing.load()) == Timing::Wire;
-    const double byteUs = wire ? charUs(baud) : 0.0;
+    const double charTime = byteUs(baud);
     // On the wire a reply starts once the request is through and the line has been
     // silent for 3.5 characters; at once otherwise.
-    const double startUs =
-        wire ? frame.size() * byteUs + silenceUs(baud) + 1000.0 * std::max(0, turnaroundMs.load()) : 0.0;
-
-    struct Answer
-    {
-        double startUs;
-        Transmission tx;
-        double gapUs = 0;  // between single bytes (split, trickle)
-    };
-    std::vector<Answer> answers;
+    const double startUs = charTime > 0
+        ? frame.size() * charTime + silenceUs(baud) + 1000.0 * std::max(0, turnaroundMs.load())
+        : 0.0;
+    std::vector<PacedReply> replies;
     for (SimDevice *dev : snapshot()) {
         if (!dev->isAddressedTo(frame, baud))
             continue;
         // A device that hears a frame of its own stops what it was still sending.
-        breakOff(dev);
-        QList<FaultKind> fired;
-        int delayMs = 0;
-        // One draw for all of a device's faults when they exclude each other: their shares
-        // lie side by side on 0..1.
-        const bool oneAFrame = oneFaultAFrame.load();
-        const double draw = oneAFrame ? std::uniform_real_distribution<double>(0.0, 1.0)(rng) : 0.0;
-        double below = 0.0;
-        for (const Fault &f : dev->faults()) {
-            if (oneAFrame) {
-                below += std::max(0.0, f.share);
-                if (!fired.isEmpty() || draw >= below)
-                    continue;
-            } else if (!roll(f.share)) {
-                continue;
-            }
-            if (!fired.contains(f.kind))
-                fired.append(f.kind);
-            if (f.kind == FaultKind::Delay || f.kind == FaultKind::Late)
-                delayMs = std::max(delayMs, std::max(0, f.delayMs));
-        }
+        pacer.breakOff(dev);
+        const QList<Fault> fired = drawFaults(dev->faults(), oneFaultAFrame.load(), rng);
         // A silent device has not heard the frame: nothing changes in it either.
-        if (fired.contains(FaultKind::Silence)) {
-            announce(SentReply{msSinceBorn(), baud, {}, {faultName(FaultKind::Silence)}});
+        if (keepsSilent(fired)) {
+            announce(SentReply{0, baud, {}, {faultName(FaultKind::Silence)}});
             continue;
         }
         std::optional<SimReply> reply = dev->answer(frame, baud);
         if (!reply)
             continue;
-        Answer a{startUs + 1000.0 * (delayMs + std::max(0, reply->workMs)), Transmission{reply->bytes, baud, {}, {}, false, {}, nullptr, 0, {}}};
-        if (reply->afterSent)
-            a.tx.afterSent.push_back(reply->afterSent);
-        // What the reply says first, then its check, then its length.
-        for (FaultKind kind : {FaultKind::OtherAddress, FaultKind::OtherFunction, FaultKind::BadCount,
-                               FaultKind::NonHex, FaultKind::WrongCheck, FaultKind::ShortReply,
-                               FaultKind::ExtraBytes}) {
-            if (fired.contains(kind) && applyReplyFault(*dev, kind, a.tx.bytes))
-                a.tx.faults.append(faultName(kind));
-        }
-        // When the bytes go out.
-        // A delay of nothing changes nothing, so it has not fired.
-        for (FaultKind kind : {FaultKind::Delay, FaultKind::Late, FaultKind::Split, FaultKind::Trickle, FaultKind::Endless}) {
-            const bool timed = kind == FaultKind::Delay || kind == FaultKind::Late;
-            if (fired.contains(kind) && (!timed || delayMs > 0))
-                a.tx.faults.append(faultName(kind));
-        }
-        if (fired.contains(FaultKind::Split))
-            a.gapUs = 1000.0 * kSplitGapMs;
-        else if (fired.contains(FaultKind::Trickle))
-            a.gapUs = kTrickleGapUs;
-        if (a.gapUs > 0 || fired.contains(FaultKind::Endless)) {
-            a.tx.talker = dev;
-            a.tx.stream = ++seq;
-            streams[dev] = seq;
-            if (a.gapUs > 0)
-                unfinished[seq] = SentReply{0, baud, {}, a.tx.faults};
-        }
-        if (fired.contains(FaultKind::Endless))
-            a.tx.repeat = a.tx.bytes;
-        answers.push_back(std::move(a));
+        PacedReply r;
+        r.device = dev;
+        r.baud = baud;
+        r.shape = shapeReply(*dev, fired, reply->bytes);
+        r.startUs = startUs + 1000.0 * (r.shape.delayMs + std::max(0, reply->workMs));
+        r.afterSent = reply->afterSent;
+        replies.push_back(std::move(r));
     }
-
-    // Devices that answer one frame together talk over each other: replies that overlap
-    // on the line reach the master as one garbled transmission.
-    std::stable_sort(answers.begin(), answers.end(),
-                     [](const Answer &a, const Answer &b) { return a.startUs < b.startUs; });
-    std::vector<Answer> line;
-    double endUs = 0;
-    for (Answer &a : answers) {
-        if (!line.empty() && (a.startUs < endUs || a.startUs == line.back().startUs)) {
-            Answer &g = line.back();
-            const int offset = byteUs > 0 ? int(std::llround((a.startUs - g.startUs) / byteUs)) : 0;
-            g.tx.bytes = collide(g.tx.bytes, a.tx.bytes, offset);
-            g.tx.faults += a.tx.faults;
-            g.tx.afterSent.insert(g.tx.afterSent.end(), a.tx.afterSent.begin(), a.tx.afterSent.end());
-            if (!g.tx.faults.contains(QLatin1String("collision")))
-                g.tx.faults.append(QStringLiteral("collision"));
-        } else {
-            line.push_back(std::move(a));
-        }
-        endUs = std::max(endUs, line.back().startUs + line.back().tx.bytes.size() * byteUs);
-    }
-    for (Answer &a : line) {
-        double doneUs = a.startUs + a.tx.bytes.size() * byteUs;
-        // A split or trickled reply goes byte by byte with a gap after each, and stops when
-        // its device hears its next frame; a long reply streams at line speed, piece by
-        // piece, so that its head can be read while its tail is still on the wire.
-        const bool byteByByte = a.gapUs > 0;
-        const int n = byteByByte ? 1 : byteUs > 0 ? bytesIn(kStreamPieceUs, byteUs) : 0;
-        if (n > 0 && a.tx.bytes.size() > n) {
-            const QByteArray whole = a.tx.bytes;
-            for (qsizetype at = 0; at + n < whole.size(); at += n) {
-                Transmission piece{whole.mid(at, n), a.tx.baud, {}, {}, true, {},
-                                   byteByByte ? a.tx.talker : nullptr, byteByByte ? a.tx.stream : 0, {}};
-                const double pieceUs = a.startUs + (at + n) * byteUs + (at / n) * a.gapUs;
-                pending.push_back(Pending{now + std::chrono::nanoseconds(qint64(pieceUs * 1000.0)), seq++, std::move(piece)});
-            }
-            a.tx.bytes = whole.mid((whole.size() - 1) / n * n);
-            a.tx.whole = whole;
-            doneUs += (whole.size() - 1) / n * a.gapUs;
-        }
-        // An endless talker's next bytes follow the reply's last at once.
-        if (!a.tx.repeat.isEmpty()) {
-            if (a.tx.whole.isEmpty())
-                a.tx.whole = a.tx.bytes;
-            a.tx.bytes += nextOf(a.tx.repeat, endlessPiece(byteUs));
-        }
-        // The whole reply (or its last piece) is handed over when its last byte would have arrived.
-        const Clock::time_point due = now + std::chrono::nanoseconds(qint64(doneUs * 1000.0));
-        if (due <= now)
-            send(a.tx);
-        else
-            pending.push_back(Pending{due, seq++, std::move(a.tx)});
-    }
+    pacer.schedule(std::move(replies), now);
 }
 
-void SimBus::Private::sendDue(Clock::time_point now)
+void SimBus::Private::write(const QByteArray &bytes)
 {
-    for (;;) {
-        auto it = std::min_element(pending.begin(), pending.end(), [](const Pending &a, const Pending &b) {
-            return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-        });
-        if (it == pending.end() || it->due > now)
-            return;
-        Pending p = std::move(*it);
-        pending.erase(it);
-        send(p.tx);
-    }
-}
-
-void SimBus::Private::send(const Transmission &t)
-{
-    if (t.talker) {
-        auto it = streams.find(t.talker);
-        if (it == streams.end() || it->second != t.stream)
-            return;
-        const bool again = t.partial && !t.repeat.isEmpty();
-        if (again && !hasFault(*t.talker, FaultKind::Endless)) {
-            streams.erase(it);
-            return;
-        }
-        // An endless talker goes only as fast as the line takes its bytes.
-        if (again && !tx.isEmpty()) {
-            keepTalking(t);
-            return;
-        }
-    }
-    if (tx.size() + t.bytes.size() <= kMaxTx)
-        tx.append(t.bytes);
+    if (tx.size() + bytes.size() <= kMaxTx)
+        tx.append(bytes);
     flushTx();
-    if (!t.repeat.isEmpty())
-        keepTalking(t);
-    if (t.talker) {
-        const auto u = unfinished.find(t.stream);
-        if (u != unfinished.end()) {
-            if (t.partial)
-                u->second.bytes += t.bytes;
-            else
-                unfinished.erase(u);
-        }
-    }
-    if (t.partial)
-        return;
-    QStringList faults = t.faults;
-    faults.removeDuplicates();
-    announce(SentReply{msSinceBorn(), t.baud, t.whole.isEmpty() ? t.bytes : t.whole, faults});
-    // A device that collided does not know it: its change takes effect all the same.
-    for (const auto &f : t.afterSent)
-        f();
 }
 
-void SimBus::Private::breakOff(SimDevice *dev)
+void SimBus::Private::announce(const SentReply &sent)
 {
-    const auto it = streams.find(dev);
-    if (it == streams.end())
-        return;
-    const auto u = unfinished.find(it->second);
-    streams.erase(it);
-    if (u == unfinished.end())
-        return;
-    SentReply cut = std::move(u->second);
-    unfinished.erase(u);
-    cut.msSinceStart = msSinceBorn();
-    announce(cut);
-}
-
-void SimBus::Private::keepTalking(const Transmission &t)
-{
-    const double byteUs = Timing(timing.load()) == Timing::Wire ? charUs(t.baud) : 0.0;
-    const int n = endlessPiece(byteUs);
-    Transmission more{{}, t.baud, {}, {}, true, {}, t.talker, t.stream, t.repeat};
-    more.bytes = nextOf(more.repeat, n);
-    const double us = byteUs > 0 ? n * byteUs : kEndlessPeriodUs;
-    pending.push_back(Pending{Clock::now() + std::chrono::nanoseconds(qint64(us * 1000.0)), seq++, std::move(more)});
-}
-
-void SimBus::Private::announce(const SentReply &reply)
-{
+    SentReply reply = sent;
+    reply.msSinceStart = msSinceBorn();
     {
         std::lock_guard lock(logMutex);
         if (!reply.bytes.isEmpty()) {
@@ -610,6 +362,14 @@ void SimBus::Private::closeFds()
             ::close(*fd);
         *fd = -1;
     }
+}
+
+void SimBus::Private::reset()
+{
+    rx.clear();
+    tx.clear();
+    pacer.clear();
+    masterQuietUntil = {};
 }
 
 SimBus::SimBus() : d(std::make_unique<Private>()) {}
@@ -744,12 +504,7 @@ bool SimBus::start(const QString &linkPath)
         d->linkPath = link;
     }
 
-    d->rx.clear();
-    d->tx.clear();
-    d->pending.clear();
-    d->streams.clear();
-    d->unfinished.clear();
-    d->masterQuietUntil = {};
+    d->reset();
     d->stopRequested.store(false);
     d->running.store(true);
     d->thread = std::thread([p = d.get()] { p->run(); });
@@ -766,11 +521,7 @@ void SimBus::stop()
     if (d->thread.joinable())
         d->thread.join();
     d->closeFds();
-    d->rx.clear();
-    d->tx.clear();
-    d->pending.clear();
-    d->streams.clear();
-    d->unfinished.clear();
+    d->reset();
     d->running.store(false);
     // An unplugged adapter's name goes with it; a dangling link would reach whatever
     // terminal takes the number next (another program's).
@@ -864,28 +615,6 @@ void SimBus::resetCounts()
     d->counts = SimCounts{};
 }
 
-qint64 SimCounts::faultsFired() const
-{
-    qint64 n = 0;
-    for (qint64 c : faults)
-        n += c;
-    return n;
-}
-
-QStringList countsSummary(const SimCounts &counts)
-{
-    QStringList kinds = faultNames();
-    for (const QString &name : counts.faults.keys())
-        if (!kinds.contains(name))
-            kinds.append(name);
-    QStringList fired;
-    for (const QString &name : kinds)
-        if (counts.faults.value(name) > 0)
-            fired.append(QStringLiteral("%1 %2").arg(name).arg(counts.faults.value(name)));
-    return {QStringLiteral("frames received %1, replies sent %2").arg(counts.framesReceived).arg(counts.repliesSent),
-            QStringLiteral("faults fired: %1").arg(fired.isEmpty() ? QStringLiteral("none") : fired.join(QStringLiteral(", ")))};
-}
-
 void SimBus::setFrameObserver(std::function<void(const ReceivedFrame &)> observer)
 {
     std::lock_guard lock(d->mutex);
@@ -896,103 +625,6 @@ void SimBus::setReplyObserver(std::function<void(const SentReply &)> observer)
 {
     std::lock_guard lock(d->mutex);
     d->replyObserver = std::move(observer);
-}
-
-QByteArray hexBytes(const QByteArray &bytes) { return bytes.toHex().toUpper(); }
-
-QByteArray frameLogLine(const ReceivedFrame &frame)
-{
-    return QByteArray::number(frame.msSinceStart) + ' ' + QByteArray::number(frame.baud) + ' '
-        + hexBytes(frame.bytes);
-}
-
-QByteArray replyLogLine(const SentReply &reply)
-{
-    QByteArray line = QByteArray::number(reply.msSinceStart) + ' ' + QByteArray::number(reply.baud) + " > "
-        + (reply.bytes.isEmpty() ? QByteArray("-") : hexBytes(reply.bytes));
-    for (const QString &f : reply.faults)
-        line += ' ' + f.toLatin1();
-    return line;
-}
-
-QByteArray collide(const QByteArray &first, const QByteArray &second, int offset)
-{
-    offset = std::max(0, offset);
-    QByteArray out = first;
-    if (out.size() < offset + second.size())
-        out.append(QByteArray(offset + second.size() - out.size(), '\0'));
-    for (int i = 0; i < second.size(); ++i)
-        out[offset + i] = char(uchar(out.at(offset + i)) | uchar(second.at(i)));
-    return out;
-}
-
-bool addDeviceSpec(SimBus &bus, const QString &text, QString *error)
-{
-    auto failWith = [error](const QString &text) {
-        if (error)
-            *error = text;
-        return false;
-    };
-    const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() < 3)
-        return failWith(QStringLiteral("device \"%1\": expected MODEL:ADDRESS:BAUD[:OPTION]...").arg(text));
-    const QString model = parts.at(0).trimmed().toLower();
-    if (!knownModels().contains(model))
-        return failWith(QStringLiteral("device \"%1\": unknown model \"%2\" (known: %3)")
-                            .arg(text, parts.at(0), knownModels().join(QStringLiteral(", "))));
-    bool okAddress = false;
-    bool okBaud = false;
-    const int address = parts.at(1).trimmed().toInt(&okAddress, 10);
-    const int baud = parts.at(2).trimmed().toInt(&okBaud, 10);
-    if (!okAddress || address < 0 || address > 255)
-        return failWith(QStringLiteral("device \"%1\": address must be 0 to 255").arg(text));
-    if (!okBaud || !modelSupportsBaud(model, baud))
-        return failWith(QStringLiteral("device \"%1\": baud rate not supported by %2").arg(text, model));
-    std::unique_ptr<SimDevice> dev = createDevice(model, address, baud);
-    for (const QString &option : parts.mid(3)) {
-        QString why;
-        if (!dev->applyOption(option.trimmed(), &why))
-            return failWith(QStringLiteral("device \"%1\": %2").arg(text, why));
-    }
-    if (!bus.addDevice(std::move(dev)))
-        return failWith(QStringLiteral("device \"%1\": a %2 at address %3 is already on the bus")
-                            .arg(text, model)
-                            .arg(address));
-    return true;
-}
-
-bool addFaultSpec(SimBus &bus, const QString &text, QString *error)
-{
-    auto failWith = [error](const QString &text) {
-        if (error)
-            *error = text;
-        return false;
-    };
-    const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() < 3 || parts.size() > 5)
-        return failWith(QStringLiteral("fault \"%1\": expected MODEL:ADDRESS:KIND[:SHARE[:DELAYMS]]").arg(text));
-    bool ok = false;
-    const int address = parts.at(1).trimmed().toInt(&ok, 10);
-    if (!ok)
-        return failWith(QStringLiteral("fault \"%1\": bad address").arg(text));
-    const std::optional<FaultKind> kind = faultKindFromName(parts.at(2).trimmed().toLower());
-    if (!kind)
-        return failWith(QStringLiteral("fault \"%1\": kind must be one of %2")
-                            .arg(text, faultNames().join(QStringLiteral(", "))));
-    Fault fault{*kind};
-    if (parts.size() >= 4) {
-        fault.share = parts.at(3).trimmed().toDouble(&ok);
-        if (!ok || fault.share < 0.0 || fault.share > 1.0)
-            return failWith(QStringLiteral("fault \"%1\": share must be 0 to 1").arg(text));
-    }
-    if (parts.size() == 5) {
-        fault.delayMs = parts.at(4).trimmed().toInt(&ok, 10);
-        if (!ok || fault.delayMs < 0)
-            return failWith(QStringLiteral("fault \"%1\": bad delay").arg(text));
-    }
-    if (!bus.addFault(parts.at(0), address, fault))
-        return failWith(QStringLiteral("fault \"%1\": no such device on the bus").arg(text));
-    return true;
 }
 
 }  // namespace vlm::sim

@@ -11,6 +11,7 @@
 #include "sim/px30sim.h"
 #include "sim/vr40sim.h"
 #include "sim/vr90sim.h"
+#include "sim/replypacing.h"
 #include "sim/simdevice.h"
 #include "sim/wiretime.h"
 
@@ -31,18 +32,6 @@ struct ReceivedFrame
     qint64 msSinceStart = 0;
     int baud = 0;
     QByteArray bytes;
-};
-
-// What the bus put on the line for one request: when (ms since the bus was made), at which
-// line speed, the bytes (empty when a fault kept a device silent) and the names of the
-// faults that shaped them ("wrongcheck", ...; "collision" when several devices answered
-// at once and their replies overlapped).
-struct SentReply
-{
-    qint64 msSinceStart = 0;
-    int baud = 0;
-    QByteArray bytes;
-    QStringList faults;
 };
 
 // What the bus did since it was made (or its counts were reset). A fault is counted as
@@ -162,8 +151,5 @@ QByteArray hexBytes(const QByteArray &bytes);
 // "ms baud > HEX [fault...]" for a reply ("-" for no bytes, e.g. "12 9600 > - silence").
 QByteArray frameLogLine(const ReceivedFrame &frame);
 QByteArray replyLogLine(const SentReply &reply);
-// The line when two transmissions overlap: the bytes OR-ed, the second starting `offset`
-// bytes after the first; where only one sends, its bytes stand.
-QByteArray collide(const QByteArray &first, const QByteArray &second, int offset = 0);
 
 }  // namespace vlm::sim

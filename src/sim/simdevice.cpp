@@ -20,27 +20,6 @@
 namespace vlm::sim {
 
 namespace {
-struct FaultWord
-{
-    FaultKind kind;
-    const char *name;
-};
-const FaultWord kFaultWords[] = {
-    {FaultKind::Silence, "silence"},
-    {FaultKind::WrongCheck, "wrongcheck"},
-    {FaultKind::ShortReply, "short"},
-    {FaultKind::ExtraBytes, "extra"},
-    {FaultKind::Delay, "delay"},
-    {FaultKind::OtherAddress, "otheraddress"},
-    {FaultKind::OtherFunction, "otherfunction"},
-    {FaultKind::BadCount, "badcount"},
-    {FaultKind::NonHex, "nonhex"},
-    {FaultKind::Split, "split"},
-    {FaultKind::Trickle, "trickle"},
-    {FaultKind::Late, "late"},
-    {FaultKind::Endless, "endless"},
-};
-
 // The bytes before the CRC changed by `change`, and a CRC that fits them again.
 bool rewriteModbus(QByteArray &reply, int minimumSize, const std::function<void(QByteArray &)> &change)
 {
@@ -53,57 +32,6 @@ bool rewriteModbus(QByteArray &reply, int minimumSize, const std::function<void(
     return true;
 }
 }  // namespace
-
-QString faultName(FaultKind kind)
-{
-    for (const FaultWord &w : kFaultWords)
-        if (w.kind == kind)
-            return QString::fromLatin1(w.name);
-    return QString();
-}
-
-std::optional<FaultKind> faultKindFromName(const QString &name)
-{
-    for (const FaultWord &w : kFaultWords)
-        if (name == QLatin1String(w.name))
-            return w.kind;
-    return std::nullopt;
-}
-
-QStringList faultNames()
-{
-    QStringList out;
-    for (const FaultWord &w : kFaultWords)
-        out.append(QString::fromLatin1(w.name));
-    return out;
-}
-
-bool applyReplyFault(const SimDevice &device, FaultKind kind, QByteArray &reply)
-{
-    switch (kind) {
-    case FaultKind::Silence:
-    case FaultKind::Delay:
-    case FaultKind::Late:
-    case FaultKind::Split:
-    case FaultKind::Trickle:
-    case FaultKind::Endless:
-        return false;
-    case FaultKind::WrongCheck:
-        device.breakCheck(reply);
-        return true;
-    case FaultKind::ShortReply:
-        reply.chop(std::min<qsizetype>(2, reply.size()));
-        return true;
-    case FaultKind::ExtraBytes:
-        reply.append("\xAA\x55\xFF", 3);
-        return true;
-    case FaultKind::OtherAddress: return device.replaceAddress(reply);
-    case FaultKind::OtherFunction: return device.replaceFunction(reply);
-    case FaultKind::BadCount: return device.spoilCount(reply);
-    case FaultKind::NonHex: return device.spoilHex(reply);
-    }
-    return false;
-}
 
 SimDevice::SimDevice(QString model, int address, int baud)
     : m_model(std::move(model)), m_address(address), m_baud(baud),
@@ -189,6 +117,16 @@ QStringList knownModels()
         QStringLiteral("em72"),
         QStringLiteral("fd300"),
     };
+}
+
+bool modelSupportsBaud(const QString &model, int baud)
+{
+    if (model == QLatin1String("mz21"))
+        return Mz21Device::isSupportedBaud(baud);
+    if (model == QLatin1String("mz44"))
+        return Mz44Device::isSupportedBaud(baud);
+    static const int rates[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200};
+    return std::find(std::begin(rates), std::end(rates), baud) != std::end(rates);
 }
 
 std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int baud)

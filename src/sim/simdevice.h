@@ -1,4 +1,6 @@
 #pragma once
+#include "sim/faults.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -13,43 +15,6 @@
 namespace vlm::sim {
 
 enum class Timing { Fast, Wire };
-enum class FaultKind {
-    Silence,
-    WrongCheck,
-    ShortReply,
-    ExtraBytes,
-    Delay,
-    OtherAddress,   // the reply names another address, its check still good
-    OtherFunction,  // Modbus: another function code, check good
-    BadCount,       // Modbus 03/04: a wrong byte count, check good
-    NonHex,         // ASCII: the hex digits of the reply are not hex
-    Split,          // each byte alone, further apart than a reader waits between bytes
-    Trickle,        // each byte alone, a little apart: slow, but whole within any time-out
-    Late,           // the reply delayMs after the request, past the reader's time-out
-    Endless,        // the reply again and again, for as long as the fault stays
-};
-
-// The gap between the bytes of a split reply: longer than any reader's wait between bytes
-// (the ports read with 100 ms between bytes).
-constexpr int kSplitGapMs = 150;
-// The gap between the bytes of a trickled reply: above Modbus's 1.5 characters at 9600
-// baud, far below a reader's wait between bytes.
-constexpr int kTrickleGapUs = 2000;
-
-// The word for a kind in fault specs and in the reply log ("silence", "otheraddress", ...).
-QString faultName(FaultKind kind);
-// The kind for a word; nothing for an unknown word.
-std::optional<FaultKind> faultKindFromName(const QString &name);
-// Every kind's word, in the order of the enum.
-QStringList faultNames();
-
-// A fault hits a random share (0..1) of the frames a device takes as its own.
-struct Fault
-{
-    FaultKind kind;
-    double share = 1.0;
-    int delayMs = 800;
-};
 
 // What a device sends for one request, and the change of state that only takes effect
 // once those bytes are on the line (a new address or baud rate).
@@ -151,15 +116,12 @@ protected:
     using SimDevice::SimDevice;
 };
 
-// Changes a full reply as the fault says, through the device's hooks; false (reply
-// untouched) for the kinds that change when bytes go out rather than which (silence,
-// delay, late, split, trickle, endless), and where the protocol lacks the field.
-bool applyReplyFault(const SimDevice &device, FaultKind kind, QByteArray &reply);
-
 // Creates a device of a known model ("kx310", "kx310v63", "mz21", "mz44", "nv27"); nullptr for an
 // unknown model.
 std::unique_ptr<SimDevice> createDevice(const QString &model, int address, int baud);
 QStringList knownModels();
+// The rates a model's simulated device can be set to.
+bool modelSupportsBaud(const QString &model, int baud);
 
 namespace proto {
 // A Modbus request of a fixed length with a good CRC.

@@ -1040,6 +1040,8 @@ void TstSimBus::programRejectsBadArguments_data()
     QTest::newRow("fault for nobody") << QStringList{"kx310:1:9600", "--fault", "kx310:2:silence:1"};
     QTest::newRow("unknown fault") << QStringList{"kx310:1:9600", "--fault", "kx310:1:melt:1"};
     QTest::newRow("share above 1") << QStringList{"kx310:1:9600", "--fault", "kx310:1:silence:1.5"};
+    QTest::newRow("share not a number") << QStringList{"kx310:1:9600", "--fault", "kx310:1:silence:nan"};
+    QTest::newRow("share infinite") << QStringList{"kx310:1:9600", "--fault", "kx310:1:silence:inf"};
     QTest::newRow("link without path") << QStringList{"kx310:1:9600", "--link"};
     QTest::newRow("option the model lacks") << QStringList{"kx310:1:9600:config"};
     QTest::newRow("bad inputs word") << QStringList{"mz21:7:4800:inputs=xyz"};
