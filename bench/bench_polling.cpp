@@ -138,7 +138,7 @@ bool pollRate(int baud, int count, double &perSecond, int &failed)
 
 // CPU of the whole process (simulator included) while one panel polls a silent address;
 // with no period, the panel stays idle (what the process costs anyway).
-bool silentCpu(const QString &period, double &cpuPercent, int &failed)
+bool silentCpu(const QString &period, double &cpuPercent, int &failed, double &msPerTick)
 {
     auto bus = startBus(9600, {1});
     if (!bus)
@@ -148,11 +148,13 @@ bool silentCpu(const QString &period, double &cpuPercent, int &failed)
         panel.toggle();
     runFor(200);
     const double cpu0 = processCpuSeconds();
+    const int failed0 = panel.failed();
     QElapsedTimer clock;
     clock.start();
     runFor(kRunMs);
     cpuPercent = 100.0 * (processCpuSeconds() - cpu0) / (double(clock.nsecsElapsed()) / 1e9);
     failed = panel.failed();
+    msPerTick = failed > failed0 ? double(clock.nsecsElapsed()) / 1e6 / (failed - failed0) : 0;
     if (!period.isNull())
         panel.toggle();
     Line::shutDownAll(2000);
@@ -243,15 +245,18 @@ int main(int argc, char **argv)
     {
         double cpu = 0;
         int failed = 0;
-        silentCpu(QString(), cpu, failed);
+        double tick = 0;
+        silentCpu(QString(), cpu, failed, tick);
         std::printf("  panel idle (baseline): %.2f%% of one core\n", cpu);
     }
     for (const char *period : {"0", "500"}) {
         double cpu = 0;
         int failed = 0;
-        silentCpu(QString::fromLatin1(period), cpu, failed);
-        std::printf("  period %-4s ms: %.2f%% of one core (%d time-outs)%s\n", period, cpu, failed,
-                    period[0] == '0' ? "  goal <= 1%" : "");
+        double tick = 0;
+        silentCpu(QString::fromLatin1(period), cpu, failed, tick);
+        // A silent read costs its 500 ms wait; the line adds at most 5 ms to it.
+        std::printf("  period %-4s ms: %.2f%% of one core (%d time-outs), a tick every %.1f ms%s\n", period, cpu,
+                    failed, tick, period[0] == '0' ? "  goal <= 1%, tick <= 505 ms" : "  goal: tick <= 505 ms");
     }
 
     std::printf("\nLongest stall of the window's thread (5 ms heartbeat, %.0f s)\n", kRunMs / 1000.0);

@@ -505,8 +505,14 @@ int runWatch(const Output &o, const Prepared &p, const VerbSpec &v)
         code = report(o, r, {v.rowKeys.isEmpty() ? nullptr : &r.rows, std::pair{good, failed}});
         // A gone port fails at once; at a short period that would be a flood of lines.
         const int period = port ? p.periodMs : std::max(p.periodMs, 100);
-        while (!g_interrupted && tick.elapsed() < period)
-            QThread::msleep(ulong(std::min<qint64>(20, period - tick.elapsed())));
+        while (!g_interrupted && tick.elapsed() < period) {
+            const int ms = int(std::min<qint64>(20, period - tick.elapsed()));
+            // A late reply that comes meanwhile is seen when it comes.
+            if (port)
+                port->idle(ms);
+            else
+                QThread::msleep(ulong(ms));
+        }
     } while (!g_interrupted);
     return code;
 }

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -121,7 +122,14 @@ ComPort::ComPort(std::unique_ptr<QIODevice> port, QString name, QString displayN
       m_displayName(std::move(displayName)), m_baud(baud)
 {
     touch();
+    // Bytes that come while no reply is due are a late talker's: when they came is what
+    // the line learns from.
+    QObject::connect(m_port.get(), &QIODevice::readyRead, m_port.get(), [this] {
+        if (!m_last.due && m_strayNs == 0)
+            m_strayNs = nowNs();
+    });
     if (m_socket) {
+        m_gapMs = TcpGapMs;
         QObject::connect(m_socket, &QAbstractSocket::disconnected, m_socket, [this] { checkError(); },
                          Qt::QueuedConnection);
         return;
@@ -137,8 +145,9 @@ ComPort::ComPort(std::unique_ptr<QIODevice> port, QString name, QString displayN
 
 void ComPort::touch() { m_lastActivityNs = nowNs(); }
 
-void ComPort::keepSilence(int us)
+QByteArray ComPort::keepSilence(int us)
 {
+    QByteArray dropped;
     // A peer that never stops talking must not hold the line for ever.
     const qint64 giveUp = nowNs() + 200'000'000;
     for (;;) {
@@ -146,12 +155,14 @@ void ComPort::keepSilence(int us)
         if (left > 0)
             std::this_thread::sleep_for(std::chrono::nanoseconds(left));
         if (!isUsable())
-            return;
+            return dropped;
         // Bytes that came meanwhile (a late reply to an earlier request) are no answer to
         // the request about to go out, and the line was not quiet: drop them, wait again.
         m_port->waitForReadyRead(0);
         if (m_port->bytesAvailable() <= 0 || nowNs() > giveUp)
-            return;
+            return dropped;
+        if (dropped.size() < ReadBufferBytes)
+            dropped += m_port->readAll();
         purge();
         touch();
     }
@@ -299,25 +310,175 @@ int ComPort::waitRx(int wanted, int timeoutMs, int gapMs)
     return queued();
 }
 
-void ComPort::expectLate(const QByteArray &frame, int ms)
+// ---- late replies ---------------------------------------------------------------------
+
+namespace {
+// Which device a request is for, as far as the line can tell without knowing protocols: a
+// Modbus frame's first byte is its address; other frames start with their family's byte,
+// so that their devices share one key (they then wait for each other's lateness).
+quint8 deviceKey(const QByteArray &frame) { return frame.isEmpty() ? 0 : quint8(frame[0]); }
+int msBetween(qint64 fromNs, qint64 toNs) { return int((toNs - fromNs) / 1'000'000); }
+}  // namespace
+
+void ComPort::setReplyGapMs(int ms) { m_gapMs = std::clamp(ms, 1, 10000); }
+
+void ComPort::requestSent(const QByteArray &frame)
 {
-    m_owedFrame = frame;
-    m_owedUntilNs = nowNs() + qint64(std::max(0, ms)) * 1'000'000;
+    m_last = Sent{frame, nowNs(), 0, true};
+    m_strayNs = 0;
 }
 
-void ComPort::settle(const QByteArray &frame)
+void ComPort::replyEnded(bool answered, bool good, int, int replyBytes)
 {
-    const bool owed = !m_owedFrame.isEmpty() && frame == m_owedFrame;
-    m_owedFrame.clear();
-    if (!owed || !isUsable())
+    if (!m_last.due)
         return;
-    for (qint64 left = m_owedUntilNs - nowNs(); left > 0; left = m_owedUntilNs - nowNs()) {
-        if (m_port->waitForReadyRead(int((left + 999'999) / 1'000'000)))
-            m_port->readAll();
-        else if (!checkError())
-            return;
+    m_last.due = false;
+    m_last.replyBytes = replyBytes;
+    const qint64 now = nowNs();
+    dropExpired(now);
+    // Replies still owed are kept to a few: a device silent for long owes nothing new.
+    constexpr size_t kMaxOwed = 64;
+    if (!answered) {
+        m_owed.push_back(m_last);
+        if (m_owed.size() > kMaxOwed)
+            m_owed.pop_front();
+        return;
     }
-    m_port->readAll();
+    if (!good)
+        return;
+    // Taken after misses of the same device: perhaps the oldest miss's reply, late.
+    const quint8 key = deviceKey(m_last.frame);
+    const auto missed = std::find_if(m_owed.begin(), m_owed.end(), [key](const Sent &s) { return deviceKey(s.frame) == key; });
+    if (missed == m_owed.end())
+        return;
+    m_suspectMs = std::max(m_suspectMs, msBetween(missed->sentNs, now));
+    m_suspectKey = key;
+    m_owed.erase(missed);
+    m_owed.push_back(m_last);
+}
+
+void ComPort::dropExpired(qint64 now)
+{
+    while (!m_owed.empty() && now - m_owed.front().sentNs > qint64(MaxLateMs) * 1'000'000)
+        m_owed.pop_front();
+}
+
+void ComPort::idle(int ms)
+{
+    const qint64 end = nowNs() + qint64(std::max(0, ms)) * 1'000'000;
+    for (qint64 left = end - nowNs(); left > 0 && isUsable(); left = end - nowNs()) {
+        if (m_strayNs != 0 || m_port->bytesAvailable() > 0) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+            break;
+        }
+        // The wait's readyRead notes when bytes came.
+        if (!m_port->waitForReadyRead(int((left + 999'999) / 1'000'000)) && !checkError())
+            break;
+    }
+}
+
+int ComPort::learnedLateMs(const QByteArray &frame) const { return m_lateMs.value(deviceKey(frame), 0); }
+
+void ComPort::learn(const QByteArray &request, int lateMs)
+{
+    if (request.isEmpty() || lateMs <= 0 || lateMs > MaxLateMs)
+        return;
+    int &known = m_lateMs[deviceKey(request)];
+    known = std::max(known, lateMs);
+}
+
+int ComPort::quietAfterReplyMs(int replyBytes) const
+{
+    // A USB adapter hands received bytes on up to 16 ms after they came; the reply itself
+    // takes its line time.
+    constexpr int kAdapterLatencyMs = 20;
+    const int lineMs = m_baud > 0 ? int((replyBytes * 10'000LL + m_baud - 1) / m_baud) : 0;
+    return kAdapterLatencyMs + lineMs;
+}
+
+ComPort::LateBytes ComPort::lateNow(const QByteArray &bytes) { return lateAt(bytes, nowNs()); }
+
+ComPort::LateBytes ComPort::lateAt(const QByteArray &bytes, qint64 atNs)
+{
+    LateBytes l;
+    l.bytes = bytes;
+    dropExpired(atNs);
+    if (!m_owed.empty()) {
+        // The oldest reply still owed comes first.
+        const Sent owed = m_owed.front();
+        m_owed.pop_front();
+        l.request = owed.frame;
+        l.lateMs = msBetween(owed.sentNs, atNs);
+        learn(owed.frame, l.lateMs);
+        if (m_suspectMs > 0 && m_suspectKey == deviceKey(owed.frame)) {
+            l.earlierTaken = true;
+            m_suspectMs = 0;
+        }
+        return l;
+    }
+    // Nothing owed: bytes after a reply that came whole, or before any request.
+    if (m_last.sentNs != 0) {
+        l.request = m_last.frame;
+        l.lateMs = msBetween(m_last.sentNs, atNs);
+    }
+    return l;
+}
+
+QList<ComPort::LateBytes> ComPort::settle()
+{
+    QList<LateBytes> out;
+    if (!isUsable())
+        return out;
+    // Bytes that came while no reply was due.
+    m_port->waitForReadyRead(0);
+    if (m_port->bytesAvailable() > 0) {
+        const qint64 at = m_strayNs ? m_strayNs : nowNs();
+        out.append(lateAt(m_port->readAll(), at));
+    }
+    m_strayNs = 0;
+    // Each reply still owed by a device known to answer late (or suspected of it) is
+    // waited for until it has come or its time is over; one of an unknown device is not.
+    for (;;) {
+        dropExpired(nowNs());
+        if (m_owed.empty())
+            break;
+        const Sent owed = m_owed.front();
+        int late = learnedLateMs(owed.frame);
+        if (m_suspectMs > 0 && m_suspectKey == deviceKey(owed.frame))
+            late = std::max(late, m_suspectMs);
+        if (late <= 0)
+            break;
+        const qint64 until = owed.sentNs + qint64(late + quietAfterReplyMs(owed.replyBytes)) * 1'000'000;
+        bool came = false;
+        while (isUsable()) {
+            const qint64 left = until - nowNs();
+            if (left <= 0)
+                break;
+            if (m_port->waitForReadyRead(int((left + 999'999) / 1'000'000))) {
+                QByteArray bytes = m_port->readAll();
+                if (bytes.isEmpty())
+                    continue;
+                LateBytes l = lateAt(bytes, nowNs());
+                // The rest of that reply: until the line has been quiet for a moment.
+                while (m_port->waitForReadyRead(ByteGapMs / 4) && l.bytes.size() < ReadBufferBytes)
+                    l.bytes += m_port->readAll();
+                out.append(l);
+                came = true;
+                break;
+            }
+            if (!checkError())
+                break;
+        }
+        if (!isUsable())
+            break;
+        if (!came) {
+            // Its time is over: it will not come, and nothing was late after all.
+            m_owed.pop_front();
+            if (m_suspectKey == deviceKey(owed.frame))
+                m_suspectMs = 0;
+        }
+    }
+    return out;
 }
 
 QByteArray ComPort::read(int count)
@@ -327,7 +488,7 @@ QByteArray ComPort::read(int count)
     QByteArray out = m_port->read(count);
     QDeadlineTimer total(5 * count + 5);
     while (out.size() < count && isUsable()) {
-        const qint64 left = std::min<qint64>(ByteGapMs, total.remainingTime());
+        const qint64 left = std::min<qint64>(m_gapMs, total.remainingTime());
         if (left <= 0 || !m_port->waitForReadyRead(int(left))) {
             checkError();
             break;

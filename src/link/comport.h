@@ -1,5 +1,8 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <deque>
 #include <QString>
 #include <memory>
 
@@ -43,7 +46,8 @@ public:
     // crossed it in either direction; bytes that arrive meanwhile are dropped and the
     // silence starts again after them (for at most 200 ms: a peer that never stops talking
     // must not hold the line).
-    void keepSilence(int us);
+    // Returns the bytes it dropped.
+    QByteArray keepSilence(int us);
     // Bytes that arrive within `us` microseconds of the last one after a reply was read
     // (they make the reply too long); the line's quiet time starts after them.
     int trailingBytes(int us);
@@ -52,13 +56,43 @@ public:
     QByteArray read(int count);
     static constexpr int ByteGapMs = 100;
 
-    // After an exchange gave up waiting, its reply may still come, and it would pass every
-    // check of the same request sent again. Until `ms` from now a repeat of `frame` first
-    // lets that reply come and go (settle).
-    void expectLate(const QByteArray &frame, int ms);
-    // Before `frame` goes out: when it repeats a request whose reply is still owed, drops
-    // what arrives until the owed time is over.
-    void settle(const QByteArray &frame);
+    // ---- replies that come after their exchange gave up --------------------------------
+    // The line learns: bytes that arrive when no reply is due are a late talker's. After
+    // that, a request of that device (its frame's first byte) whose reply did not come in
+    // time is waited out for its learned lateness before anything else goes out, so that
+    // its late reply never passes for the answer to a later request. A line where nothing
+    // comes late waits for nothing.
+
+    // A request has left; its reply is due.
+    void requestSent(const QByteArray &frame);
+    // How its exchange ended: a whole reply taken (good or not), or none within `waitMs`
+    // (then `replyBytes` says how long the owed reply is).
+    void replyEnded(bool answered, bool good, int waitMs, int replyBytes);
+    // Bytes that came late, with what they were late for.
+    struct LateBytes
+    {
+        QByteArray bytes;
+        QByteArray request;  // the request they answer, as far as the line can tell
+        int lateMs = 0;      // from when that request left to when they were seen
+        bool earlierTaken = false;  // the reply taken before them was likely late as well
+    };
+    // Before the next request: waits out a reply still owed to an earlier one and takes
+    // every byte that came when none was due.
+    QList<LateBytes> settle();
+    // Bytes a quiet wait dropped (keepSilence): late bytes as well.
+    LateBytes lateNow(const QByteArray &bytes);
+    // Lets `ms` pass with the line watched (a program without an event loop between its
+    // requests): bytes that come meanwhile are noted as they come, and left for settle().
+    void idle(int ms);
+    // What the line has learned: the lateness of the device of `frame`, 0 when unknown.
+    int learnedLateMs(const QByteArray &frame) const;
+    // The longest a device may be learned late: beyond this, bytes are noise, not a reply.
+    static constexpr int MaxLateMs = 5000;
+
+    // The longest pause inside a reply before it counts as broken off.
+    int replyGapMs() const { return m_gapMs; }
+    void setReplyGapMs(int ms);
+    static constexpr int TcpGapMs = 300;
 
     // Qt's buffer of received bytes never holds more than this (a peer that never stops
     // talking to a port kept open between jobs); far more than any reply.
@@ -76,9 +110,30 @@ private:
     QString m_displayName;
     int m_baud = 0;
     qint64 m_lastActivityNs = 0;  // steady clock
-    QByteArray m_owedFrame;       // expectLate
-    qint64 m_owedUntilNs = 0;
     bool m_lost = false;
+    int m_gapMs = ByteGapMs;
+
+    // The late-reply rules' memory: the last request, the requests whose replies did not
+    // come in time (oldest first, while they may still come), what the line has learned.
+    struct Sent
+    {
+        QByteArray frame;
+        qint64 sentNs = 0;
+        int replyBytes = 0;
+        bool due = false;  // between requestSent and replyEnded
+    };
+    Sent m_last;
+    std::deque<Sent> m_owed;
+    QMap<quint8, int> m_lateMs;  // learned lateness by device key
+    // A reply taken after some were missed may have been a missed one's, this late: the
+    // line listens for the taker's own reply once before it believes it.
+    int m_suspectMs = 0;
+    quint8 m_suspectKey = 0;
+    qint64 m_strayNs = 0;  // when bytes came while no reply was due; 0: none
+    void learn(const QByteArray &request, int lateMs);
+    LateBytes lateAt(const QByteArray &bytes, qint64 atNs);
+    void dropExpired(qint64 nowNs);
+    int quietAfterReplyMs(int replyBytes) const;
 };
 
 std::unique_ptr<ComPort> openPort(const QString &name, int baud);

@@ -25,10 +25,12 @@ const char *verdictText(Outcome o)
     return "?";
 }
 
+static QString stamp() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")); }
+
 namespace {
 thread_local int t_replyMarginMs = -1;  // ReplyWaitFromLine; -1: the request's own wait
 
-enum Tally { TGood, TTimeout, TShort, TWrongCheck, TWrongReply, TSurplus, TCount };
+enum Tally { TGood, TTimeout, TShort, TWrongCheck, TWrongReply, TSurplus, TLate, TCount };
 std::atomic<qint64> g_tally[TCount];
 
 void countExchange(const Reply &reply)
@@ -64,6 +66,7 @@ ExchangeCounts exchangeCounts()
     c.wrongCheck = g_tally[TWrongCheck].load();
     c.wrongReply = g_tally[TWrongReply].load();
     c.surplus = g_tally[TSurplus].load();
+    c.late = g_tally[TLate].load();
     return c;
 }
 
@@ -98,8 +101,6 @@ static Verdict verdictOf(Outcome o, const QByteArray &bytes)
     }
     return Verdict::WrongReply;
 }
-
-static QString stamp() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")); }
 
 ReplyMatch modbusReply(int address, int function, int byteCount)
 {
@@ -137,25 +138,42 @@ int charGapUs(int baud)
     return baud > 19200 ? 750 : int((15'000'000LL + baud - 1) / baud);
 }
 
+namespace {
+// Late bytes are shown in the traffic monitor with their lateness, and counted.
+void recordLate(const ComPort &port, const ComPort::LateBytes &late)
+{
+    if (late.bytes.isEmpty())
+        return;
+    g_tally[TLate].fetch_add(1, std::memory_order_relaxed);
+    QString note = late.request.isEmpty() ? QStringLiteral("no request was waiting for these bytes")
+                                          : QStringLiteral("late: %1 ms after its request").arg(late.lateMs);
+    if (late.earlierTaken)
+        note += QStringLiteral("; the reply taken before them was likely late too");
+    qCDebug(lcTraffic).noquote() << stamp() << port.displayName() << port.baud() << "late"
+                                 << late.bytes.toHex(' ') << note;
+    trafficlog::record(port.displayName(), port.baud(), late.request, late.bytes, Verdict::Late, note);
+}
+}  // namespace
+
 bool sendRequest(ComPort &port, const QByteArray &frame)
 {
     // Leftovers of an earlier exchange (a late reply, stray bytes, also what comes while the
     // line keeps its silence) must not be read as this one's reply.
-    port.settle(frame);
+    for (const ComPort::LateBytes &late : port.settle())
+        recordLate(port, late);
     port.purge();
-    port.keepSilence(silenceUs(port.baud()));
+    const QByteArray dropped = port.keepSilence(silenceUs(port.baud()));
+    if (!dropped.isEmpty())
+        recordLate(port, port.lateNow(dropped));
     port.purge();
-    return port.write(frame);
+    const bool written = port.write(frame);
+    port.requestSent(frame);
+    return written;
 }
 
-void expectLateReply(ComPort &port, const QByteArray &frame, int waitMs, int replyBytes)
+void expectLateReply(ComPort &port, const QByteArray &, int waitMs, int replyBytes)
 {
-    // A quarter of the wait, never less than a read's gap between bytes, and never less
-    // than a reply that set out just as the wait ended needs to arrive whole.
-    int ms = std::max(waitMs / 4, ComPort::ByteGapMs);
-    if (replyBytes > 0)
-        ms = std::max(ms, lateReplyQuietMs(port.baud(), replyBytes));
-    port.expectLate(frame, ms);
+    port.replyEnded(false, false, waitMs, replyBytes);
 }
 
 Reply exchange(ComPort &port, const Request &request)
@@ -171,7 +189,7 @@ Reply exchange(ComPort &port, const Request &request)
     int waitMs = request.timeoutMs;
     if (t_replyMarginMs >= 0)
         waitMs = std::min(waitMs, lineWaitMs(port.baud(), int(request.frame.size()), request.replyLength, t_replyMarginMs));
-    const int queued = port.waitRx(request.replyLength, waitMs, ComPort::ByteGapMs);
+    const int queued = port.waitRx(request.replyLength, waitMs, port.replyGapMs());
     // After a short wait the exchange has failed already: take what is there without
     // waiting out the read time-outs as well.
     reply.bytes = port.read(std::min(queued, request.replyLength));
@@ -189,8 +207,7 @@ Reply exchange(ComPort &port, const Request &request)
         reply.outcome = Outcome::WrongReply;
     else
         reply.outcome = Outcome::Good;
-    if (reply.shortReply())
-        expectLateReply(port, request.frame, waitMs, request.replyLength);
+    port.replyEnded(!reply.shortReply(), reply.good(), waitMs, request.replyLength);
     qCDebug(lcTraffic).noquote() << stamp() << port.displayName() << port.baud() << "tx"
                                  << request.frame.toHex(' ') << "rx" << reply.bytes.toHex(' ')
                                  << verdictText(reply.outcome);

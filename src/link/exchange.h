@@ -62,9 +62,9 @@ int charGapUs(int baud);
 // same request come and go (ComPort::settle), clears the line, keeps the silence, drops what
 // came meanwhile, writes. False when the frame could not be written.
 bool sendRequest(ComPort &port, const QByteArray &frame);
-// After a request's reply did not come within `waitMs`: it may still come, and must not pass
-// for the answer to the same request sent again soon. `replyBytes`, when known, makes room
-// for a reply that set out just as the wait ended.
+// After a request's reply did not come within `waitMs` (for code that reads replies itself;
+// exchange() says it by itself): it may still come, and must not pass for the answer to a
+// later request once the line knows its device answers late (see ComPort::settle).
 void expectLateReply(ComPort &port, const QByteArray &frame, int waitMs, int replyBytes = 0);
 
 // One request/response exchange on an open port: purge, keep the silence, write, wait,
@@ -84,6 +84,9 @@ struct ExchangeCounts
     qint64 wrongCheck = 0;
     qint64 wrongReply = 0;  // good check, not the answer to the request
     qint64 surplus = 0;     // more bytes than the reply holds
+    // Not an exchange's end: bytes that came after their exchange had given up (or with no
+    // request waiting), seen before the next request went out.
+    qint64 late = 0;
     qint64 failed() const { return timeout + shortReply + wrongCheck + wrongReply + surplus; }
     qint64 total() const { return good + failed(); }
     // Each kind of failure by its word ("timeout", "short", "wrong check", "wrong reply",

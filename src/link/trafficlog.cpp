@@ -15,6 +15,7 @@ const char *verdictWord(Verdict v)
     case Verdict::Short: return "short";
     case Verdict::Silent: return "silent";
     case Verdict::WrongReply: return "wrong reply";
+    case Verdict::Late: return "late";
     }
     return "?";
 }

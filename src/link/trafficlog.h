@@ -6,8 +6,9 @@
 namespace vlm {
 
 // How one exchange ended, as the traffic monitor shows it.
-enum class Verdict { Good, WrongCheck, Short, Silent, WrongReply };
-const char *verdictWord(Verdict v);  // "good", "wrong check", "short", "silent", "wrong reply"
+// Late: bytes that came after their exchange had given up, seen before the next request.
+enum class Verdict { Good, WrongCheck, Short, Silent, WrongReply, Late };
+const char *verdictWord(Verdict v);  // "good", "wrong check", "short", "silent", "wrong reply", "late"
 
 struct TrafficEntry
 {

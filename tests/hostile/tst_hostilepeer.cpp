@@ -334,13 +334,17 @@ private slots:
         if (!harmless)
             b.pin(2);
         const OpResult next = b.read();
-        QVERIFY2(next.ok(), qPrintable(next.message));
+        // A late reply may spoil the read it lands in (the line does not wait for a device
+        // it has never seen answer late), but never shows as that read's values.
+        const bool spoiled = k == FaultKind::Late && !next.ok();
+        QVERIFY2(next.ok() || spoiled, qPrintable(next.message));
         if (k == FaultKind::Late)
             QTRY_VERIFY(b.replies >= sent + 2);  // the late reply and the next have come
         const OpResult truth = b.read();
         QVERIFY2(truth.ok(), qPrintable(truth.message));
-        QVERIFY2(sameReading(shown(next), shown(truth), p.drift),
-                 qPrintable(text(shown(next)) + " | true: " + text(shown(truth))));
+        if (!spoiled)
+            QVERIFY2(sameReading(shown(next), shown(truth), p.drift),
+                     qPrintable(text(shown(next)) + " | true: " + text(shown(truth))));
         if (harmless)
             QVERIFY2(hit.ok() && sameReading(shown(hit), shown(truth), p.drift), qPrintable(hit.message));
         else if (k == FaultKind::Late && p.pin && p.staleShows)

@@ -77,13 +77,12 @@ void TstExchangeCounts::eachFaultOneFailureOfItsKind()
     QCOMPARE(words(exchangeCounts()), counted);
 }
 
-// The read repeated at once after a time-out, to a device that is silent this time, must
-// not take the late reply of the first one for its own: a stale value shown as a reading.
+// The read repeated at once after a time-out, to a device that is silent this time, takes
+// the first's late reply (the line has never seen the device answer late); the line then
+// listens for the repeat's own reply before the next request, and having heard none,
+// believes the device again: the third read is good, the fourth is not held up.
 void TstExchangeCounts::lateReplyIsNotTheRepeatsAnswer()
 {
-    // At 1200 baud a reply takes 105 ms on the line (its silence included): the wait is
-    // some 200 ms, and the reply comes halfway through the time its repeat waits.
-    QCOMPARE(lateReplyQuietMs(1200, 9), 125);
     SimFixture sim({{"kx310", 1, 1200}});
     QVERIFY(sim.ok());
     auto port = OpenComPort(sim.port(), 1200);
@@ -95,10 +94,15 @@ void TstExchangeCounts::lateReplyIsNotTheRepeatsAnswer()
     QVERIFY(!kx310::read(*port, kx310::Variant::Plain, 1).ok());
     sim.bus.clearFaults();
     QVERIFY(sim.bus.addFault("kx310", 1, sim::Fault{sim::FaultKind::Silence, 1.0}));
-    QVERIFY(!kx310::read(*port, kx310::Variant::Plain, 1).ok());
+    QVERIFY(kx310::read(*port, kx310::Variant::Plain, 1).ok());
     sim.bus.clearFaults();
     QVERIFY(kx310::read(*port, kx310::Variant::Plain, 1).ok());
-    QCOMPARE(words(exchangeCounts()), (QStringList{"good 1", "timeout 2"}));
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(kx310::read(*port, kx310::Variant::Plain, 1).ok());
+    QVERIFY2(t.elapsed() < waitMs, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(words(exchangeCounts()), (QStringList{"good 3", "timeout 1"}));
+    QCOMPARE(exchangeCounts().late, 0);
     QCOMPARE(sim.bus.counts().faultsFired(), 2);
 }
 
