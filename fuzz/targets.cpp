@@ -194,7 +194,8 @@ void replies(Input &in)
         [](Input &in) {  // VR90 log entries
             const int number = in.byte();
             const QByteArray raw = in.rest();
-            g_sink = g_sink + sumframe::replyTo(vr90::FrameType, 1, vr90::ReadLog)(raw);
+            // The header is not judged, only noted.
+            use(sumframe::headerRemark(vr90::FrameType, 1, vr90::ReadLog)(raw));
             use(vr90::decodeLogEntry(number, fixed(raw, vr90::LogReplyLength)));
         },
         [](Input &in) {  // the VR40 family's temperature and state bytes, block headers
