@@ -107,9 +107,21 @@ private slots:
         QCOMPARE(sim.framesHex(), frames.replaceInStrings(" ", ""));
     }
 
+    // Every backup goes back, whatever its word E (the bench's E = 32 is one block a group);
+    // progress counts the blocks against the popup's count.
+    void backupAndRestore_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<int>("blocks");
+        QTest::newRow("E 100") << "e=100" << 4;
+        QTest::newRow("E 32") << "e=32" << 1;
+    }
     void backupAndRestore()
     {
-        SimFixture sim{{"vr40", 1, 9600, "e=100"}};
+        QFETCH(QString, options);
+        QFETCH(int, blocks);
+        const QByteArray opts = options.toLatin1();
+        SimFixture sim{{"vr40", 1, 9600, opts.constData()}};
         QVERIFY(sim.ok());
         auto *dev = sim.bus.device<Vr40Device>("vr40", 1);
         const QByteArray before = dev->memory();
@@ -117,17 +129,18 @@ private slots:
         const QString path = dir.filePath("codes.bin");
         Run r = ctl(sim, {"vr40", "backup", path, "--pause", "0"});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out.value("values").toObject().value("blocks").toString(), QString("4"));
+        QCOMPARE(r.out.value("values").toObject().value("blocks").toString(), QString::number(blocks));
         const QList<QByteArray> progress = r.err.trimmed().split('\n');
-        QCOMPARE(progress.size(), 245);
+        const int read = 61 * blocks;
+        QCOMPARE(progress.size(), 1 + read);
         QCOMPARE(progress.first(), QByteArray("0/244 0%"));
-        QCOMPARE(progress.last(), QByteArray("244/244 100%"));
+        QCOMPARE(progress.last(), QString("%1/244 %2%").arg(read).arg((1 + read) * 100 / 244).toLatin1());
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray file = f.readAll();
         QCOMPARE(file.mid(13), before);
 
-        dev->fillMemory(40);
+        dev->fillMemory(0);  // the codes forgotten
         r = ctl(sim, {"vr40", "restore", path, "--pause", "0"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out.value("message").toString(), QString("下载完成!"));
@@ -144,24 +157,7 @@ private slots:
         QCOMPARE(r.out.value("message").toString(), QString("文件长度与其版本不符，文件可能已损坏!"));
         QTest::qWait(50);
         QVERIFY(sim.framesHex().isEmpty());
-    }
 
-    // The backup of the controller's own bench (E = 32, one block a group) goes back.
-    void smallBackupRestores()
-    {
-        SimFixture sim{{"vr40", 1, 9600, "e=32"}};
-        QVERIFY(sim.ok());
-        auto *dev = sim.bus.device<Vr40Device>("vr40", 1);
-        const QByteArray before = dev->memory();
-        QTemporaryDir dir;
-        const QString path = dir.filePath("codes.bin");
-        Run r = ctl(sim, {"vr40", "backup", path, "--pause", "0"});
-        QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out.value("values").toObject().value("blocks").toString(), QString("1"));
-        dev->fillMemory(0);
-        r = ctl(sim, {"vr40", "restore", path, "--pause", "0"});
-        QCOMPARE(r.exitCode, 0);
-        QCOMPARE(dev->memory(), before);
         // No codes at all: nothing to back up.
         dev->fillMemory(0);
         r = ctl(sim, {"vr40", "backup", dir.filePath("empty.bin"), "--pause", "0"});

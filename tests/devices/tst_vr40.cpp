@@ -156,21 +156,16 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QString, message);
         QFETCH(QString, note);
-        TablePeer peer({reply});
-        QVERIFY(peer.ok());
-        auto port = OpenComPort(peer.port(), 9600);
-        QVERIFY(port);
-        trafficlog::listen();
-        const qint64 before = trafficlog::lastSerial();
-        const OpResult r = vr40::sendCode(*port, 1, false, vr40family::codeNumber(true, 0, 0));
-        const QList<TrafficEntry> log = trafficlog::since(before, 10);
-        trafficlog::unlisten();
-        QCOMPARE(r.message, message);
-        QCOMPARE(peer.requests(), QList<QByteArray>{hex("7e000100080009")});
-        QCOMPARE(log.size(), 1);
-        QCOMPARE(log[0].received, reply);
-        QCOMPARE(log[0].verdict, r.ok() ? Verdict::Good : reply.isEmpty() ? Verdict::Silent : Verdict::WrongCheck);
-        QCOMPARE(log[0].note, note);
+        const PeerRun run =
+            runOnPeer({reply}, [](ComPort &p) { return vr40::sendCode(p, 1, false, vr40family::codeNumber(true, 0, 0)); });
+        QVERIFY(run.opened);
+        QCOMPARE(run.result.message, message);
+        QCOMPARE(run.requests, QList<QByteArray>{hex("7e000100080009")});
+        QCOMPARE(run.log.size(), 1);
+        QCOMPARE(run.log[0].received, reply);
+        QCOMPARE(run.log[0].verdict,
+                 run.result.ok() ? Verdict::Good : reply.isEmpty() ? Verdict::Silent : Verdict::WrongCheck);
+        QCOMPARE(run.log[0].note, note);
     }
 
     // The two-air-conditioner members judge byte 8 alone: a reply of another layout with a
@@ -197,20 +192,13 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QString, message);
         QFETCH(QString, note);
-        TablePeer peer({reply});
-        QVERIFY(peer.ok());
-        auto port = OpenComPort(peer.port(), 9600);
-        QVERIFY(port);
-        trafficlog::listen();
-        const qint64 before = trafficlog::lastSerial();
-        const OpResult r = model == "vr40nx" ? vr40nx::sendCode(*port, 1, false, 0, 0x08)
-                                             : vr40n::sendCode(*port, 1, false, 0, 0x08);
-        const QList<TrafficEntry> log = trafficlog::since(before, 10);
-        trafficlog::unlisten();
-        QCOMPARE(r.message, message);
-        QCOMPARE(peer.requests(), QList<QByteArray>{hex("7e000100000809")});
-        QCOMPARE(log.size(), 1);
-        QCOMPARE(log[0].note, note);
+        const auto send = model == "vr40nx" ? vr40nx::sendCode : vr40n::sendCode;
+        const PeerRun run = runOnPeer({reply}, [send](ComPort &p) { return send(p, 1, false, 0, 0x08); });
+        QVERIFY(run.opened);
+        QCOMPARE(run.result.message, message);
+        QCOMPARE(run.requests, QList<QByteArray>{hex("7e000100000809")});
+        QCOMPARE(run.log.size(), 1);
+        QCOMPARE(run.log[0].note, note);
     }
 
     // Command replies are judged by their length and check; the header bytes may hold
@@ -236,20 +224,13 @@ private slots:
         QFETCH(QString, temperature);
         QFETCH(QString, message);
         QFETCH(QString, note);
-        TablePeer peer({reply});
-        QVERIFY(peer.ok());
-        auto port = OpenComPort(peer.port(), 9600);
-        QVERIFY(port);
-        trafficlog::listen();
-        const qint64 before = trafficlog::lastSerial();
-        const OpResult r = vr40::read(*port, 1);
-        const QList<TrafficEntry> log = trafficlog::since(before, 10);
-        trafficlog::unlisten();
-        QCOMPARE(r.value("temperature"), temperature);
-        QCOMPARE(r.message, message);
-        QCOMPARE(peer.requests(), QList<QByteArray>{hex("143e0001000000ffc0")});
-        QCOMPARE(log.size(), 1);
-        QCOMPARE(log[0].note, note);
+        const PeerRun run = runOnPeer({reply}, [](ComPort &p) { return vr40::read(p, 1); });
+        QVERIFY(run.opened);
+        QCOMPARE(run.result.value("temperature"), temperature);
+        QCOMPARE(run.result.message, message);
+        QCOMPARE(run.requests, QList<QByteArray>{hex("143e0001000000ffc0")});
+        QCOMPARE(run.log.size(), 1);
+        QCOMPARE(run.log[0].note, note);
     }
 
     // The other members share the exchange: a reply of theirs with another header counts.

@@ -5,7 +5,6 @@
 #include "link/checks.h"
 #include "link/checksumframe.h"
 #include "link/comport.h"
-#include "link/trafficlog.h"
 #include "sim/vr90sim.h"
 #include "support/simfixture.h"
 #include "support/tablepeer.h"
@@ -347,28 +346,21 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QString, message);
         QFETCH(QString, note);
-        TablePeer peer({reply});
-        QVERIFY(peer.ok());
-        auto port = OpenComPort(peer.port(), 9600);
-        QVERIFY(port);
-        trafficlog::listen();
-        const qint64 before = trafficlog::lastSerial();
-        QCOMPARE(vr90::setChangeover(*port, 0, 12).message, message);
-        const QList<TrafficEntry> log = trafficlog::since(before, 10);
-        trafficlog::unlisten();
-        QCOMPARE(peer.requests(), QList<QByteArray>{QByteArray::fromHex("142f00000400010cffbf")});
-        QCOMPARE(log.size(), 1);
-        QCOMPARE(log[0].note, note);
+        const PeerRun run = runOnPeer({reply}, [](ComPort &p) { return vr90::setChangeover(p, 0, 12); });
+        QVERIFY(run.opened);
+        QCOMPARE(run.result.message, message);
+        QCOMPARE(run.requests, QList<QByteArray>{QByteArray::fromHex("142f00000400010cffbf")});
+        QCOMPARE(run.log.size(), 1);
+        QCOMPARE(run.log[0].note, note);
     }
 
     // A log entry from another address and command with a good check is the entry.
     void logEntryFromAPeer()
     {
-        TablePeer peer({QByteArray::fromHex("142f000731000d 1a0301081e00 1a0301092d00 02fef1")});
-        QVERIFY(peer.ok());
-        auto port = OpenComPort(peer.port(), 9600);
-        QVERIFY(port);
-        const OpResult r = vr90::readLogEntry(*port, 0, 4);
+        const PeerRun run = runOnPeer({QByteArray::fromHex("142f000731000d 1a0301081e00 1a0301092d00 02fef1")},
+                                      [](ComPort &p) { return vr90::readLogEntry(p, 0, 4); });
+        QVERIFY(run.opened);
+        const OpResult &r = run.result;
         QVERIFY2(r.ok(), qPrintable(r.message));
         QCOMPARE(r.rows.value(0), (Values{{"number", "4"}, {"on", "2026-3-1 8:30:0"}, {"device", "风机"}, {"off", "2026-3-1 9:45:0"}}));
     }

@@ -1,5 +1,7 @@
 #include "support/tablepeer.h"
 
+#include "link/comport.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -89,4 +91,21 @@ void TablePeer::run()
             sent += w;
         }
     }
+}
+
+PeerRun runOnPeer(const QList<QByteArray> &replies, const std::function<vlm::OpResult(vlm::ComPort &)> &op)
+{
+    PeerRun run;
+    TablePeer peer(replies);
+    const auto port = peer.ok() ? vlm::openPort(peer.port(), 9600) : nullptr;
+    if (!port)
+        return run;
+    run.opened = true;
+    vlm::trafficlog::listen();
+    const qint64 before = vlm::trafficlog::lastSerial();
+    run.result = op(*port);
+    run.log = vlm::trafficlog::since(before, 100);
+    vlm::trafficlog::unlisten();
+    run.requests = peer.requests();
+    return run;
 }

@@ -1,12 +1,20 @@
 #pragma once
+#include "devices/opresult.h"
+#include "link/trafficlog.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+namespace vlm {
+class ComPort;
+}
 
 // A peer on a pseudo-terminal that answers each request it hears with the next reply of a
 // table the test writes byte for byte from the device's documents: replies in layouts our
@@ -39,3 +47,15 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
+
+// One operation on a port opened onto a peer that answers with `replies`: what it returned,
+// what the peer heard, and the traffic monitor's entries of it. `opened` is false when the
+// peer or the port could not be had (the rest is then empty).
+struct PeerRun
+{
+    bool opened = false;
+    vlm::OpResult result;
+    QList<QByteArray> requests;
+    QList<vlm::TrafficEntry> log;
+};
+PeerRun runOnPeer(const QList<QByteArray> &replies, const std::function<vlm::OpResult(vlm::ComPort &)> &op);
