@@ -35,11 +35,7 @@ QByteArray bytes(std::initializer_list<int> list)
 
 QString transferFailure() { return Tr::tr("读取出错!"); }
 QString unknownVersionText() { return Tr::tr("控制器的版本未知!"); }
-}  // namespace
 
-// ---- remote-control codes ----
-
-namespace {
 // Silent, not a code reply (WrongReply), too short to carry a check, wrong check, or good.
 Verdict codeVerdict(const QByteArray &received)
 {
@@ -54,6 +50,8 @@ Verdict codeVerdict(const QByteArray &received)
     return quint8(d[d.size() - 1]) == replyCheck(quint8(d[1]) + quint8(d[2])) ? Verdict::Good : Verdict::WrongCheck;
 }
 }  // namespace
+
+// ---- remote-control codes ----
 
 OpResult judgeCodeReply(const QByteArray &received, bool learn)
 {
