@@ -33,22 +33,20 @@ double wireMs(int requestBytes, int replyBytes, int baud)
     return (requestBytes + replyBytes) * 10.0 * 1000.0 / baud + silenceUs(baud) / 1000.0;
 }
 
-// Answers the save question with a file in a temporary folder and notes when it came.
+// Answers the save question (asked before the transfer) with a file in a temporary folder.
 class BenchPrompt : public Prompt
 {
 public:
-    void message(QWidget *, const QString &text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+    // Any message is a failure: the copy ends without its file.
+    void message(QWidget *, const QString &text) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        QCoreApplication::instance()->quit();
+    }
     bool confirm(QWidget *, const QString &) override { return false; }
     std::optional<QString> password(QWidget *) override { return std::nullopt; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        askedNs = clock->nsecsElapsed();
-        QCoreApplication::instance()->quit();
-        return path;
-    }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return path; }
     QString path;
-    QElapsedTimer *clock = nullptr;
-    qint64 askedNs = 0;
 };
 
 QString option(const QStringList &args, const char *name, const char *fallback)
@@ -81,8 +79,17 @@ int main(int argc, char **argv)
     QElapsedTimer run;
     BenchPrompt prompt;
     prompt.path = dir.filePath(QStringLiteral("codes.bin"));
-    prompt.clock = &run;
     Prompt::install(&prompt);
+    // The copy has ended when its file is there.
+    qint64 savedNs = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QFile::exists(prompt.path)) {
+            savedNs = run.nsecsElapsed();
+            app.quit();
+        }
+    });
+    watch.start(5);
 
     CVr40Dlg panel(nullptr);
     panel.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -97,7 +104,7 @@ int main(int argc, char **argv)
     });
     QTimer::singleShot(600000, &app, &QCoreApplication::quit);
     app.exec();
-    const double tookMs = prompt.askedNs / 1e6;
+    const double tookMs = savedNs / 1e6;
 
     const int b = vr40::blockSize(version);
     const int k = vr40::blocksPerGroup(e, b);
@@ -116,5 +123,5 @@ int main(int argc, char **argv)
     const bool ok = saved.open(QIODevice::ReadOnly) && saved.readAll().mid(13) == device->memory();
     std::printf("  file equals memory:   %s\n", ok ? "yes" : "no");
     Prompt::install(nullptr);
-    return ok && prompt.askedNs > 0 ? 0 : 1;
+    return ok && savedNs > 0 ? 0 : 1;
 }

@@ -194,7 +194,8 @@ void replies(Input &in)
         [](Input &in) {  // VR90 log entries
             const int number = in.byte();
             const QByteArray raw = in.rest();
-            g_sink = g_sink + sumframe::replyTo(vr90::FrameType, 1, vr90::ReadLog)(raw);
+            // The header is not judged, only noted.
+            use(sumframe::headerRemark(vr90::FrameType, 1, vr90::ReadLog)(raw));
             use(vr90::decodeLogEntry(number, fixed(raw, vr90::LogReplyLength)));
         },
         [](Input &in) {  // the VR40 family's temperature and state bytes, block headers
@@ -252,10 +253,15 @@ void unstuff(Input &in)
     const QByteArray raw = in.rest();
     const QByteArray plain = vr40family::unstuff(raw);
     g_sink = g_sink + plain.size();
-    // The code the reply must echo: its own where it has one, so that good replies pass.
+    // The verdict on the reply as it came and as the port's read bounds it; the note of a
+    // good one against the code it echoes where it has one.
     const quint8 code = plain.size() > 4 ? quint8(plain[4]) : quint8(flags >> 2);
-    use(vr40::judgeCodeReply(raw, flags & 1, address, code));
-    use(vr40::judgeCodeReply(raw.left(vr40::CodeReplyMax), flags & 2, address, quint8(code + (flags >> 7))));
+    for (const QByteArray &r : {raw, raw.left(vr40::CodeReplyMax)}) {
+        const OpResult verdict = vr40::judgeCodeReply(r, flags & 1);
+        use(verdict);
+        if (verdict.ok())
+            use(vr40::codeReplyRemark(r, flags & 1, address, code));
+    }
 }
 
 // The loader reads a file: the input goes to one first.

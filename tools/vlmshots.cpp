@@ -85,6 +85,14 @@ public:
     void message(QWidget *, const QString &text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
     bool confirm(QWidget *, const QString &) override { return false; }
     std::optional<QString> password(QWidget *) override { return std::nullopt; }
+    // A file asked for is one in a folder that goes with the run.
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return m_files.filePath(QStringLiteral("saved.bin"));
+    }
+
+private:
+    QTemporaryDir m_files;
 };
 
 }  // namespace
@@ -377,6 +385,18 @@ int main(int argc, char *argv[])
             ok &= save(panel, out, QString::fromLatin1(m.file));
             control<QPushButton>(panel, m.poll)->click();
             panel->close();
+        }
+
+        // The VR40 searching, the rate and address of the last probe in its status line.
+        if (QDialog *vr40 = openPanel(main, 32796)) {
+            control<QPushButton>(vr40, 1004)->click();
+            pause(2500);
+            ok &= save(vr40, out, QStringLiteral("vr40-search.png"));
+            control<QPushButton>(vr40, 1004)->click();
+            pause(800);
+            vr40->close();
+        } else {
+            ok = false;
         }
 
         // The VR40 where the demo keeps it: model and version, auto-start, polling; then its

@@ -1239,10 +1239,6 @@ SN: </translation>
         <translation>Failed to save file!</translation>
     </message>
     <message>
-        <source>参数正在查找中......</source>
-        <translation>Searching parameters...</translation>
-    </message>
-    <message>
         <source>读数据失败！</source>
         <translation>Read failed!</translation>
     </message>
@@ -1294,6 +1290,30 @@ SN: </translation>
         <source>地址设置成功!!!</source>
         <translation>Address set.</translation>
     </message>
+    <message>
+        <source>控制器的版本未知!</source>
+        <translation>Unknown controller version!</translation>
+    </message>
+    <message>
+        <source>文件的型号与控制器不符，未写入!</source>
+        <translation>The file is of another model: nothing written!</translation>
+    </message>
+    <message>
+        <source>文件与此控制器不符，未写入!</source>
+        <translation>The file does not fit this controller: nothing written!</translation>
+    </message>
+    <message>
+        <source>已写入%d/%d块</source>
+        <translation>%d/%d blocks written</translation>
+    </message>
+    <message>
+        <source>打开文件失败!</source>
+        <translation>Failed to open file!</translation>
+    </message>
+    <message>
+        <source>正在搜索波特率%d地址%d</source>
+        <translation>Searching baud rate %d, address %d</translation>
+    </message>
 </context>
 <context>
     <name>Vr40n</name>
@@ -1322,8 +1342,8 @@ SN: </translation>
         <translation>Operation failed!</translation>
     </message>
     <message>
-        <source>参数正在查找中。。。</source>
-        <translation>Searching parameters...</translation>
+        <source>正在搜索波特率%d地址%d</source>
+        <translation>Searching baud rate %d, address %d</translation>
     </message>
 </context>
 <context>
@@ -1361,8 +1381,8 @@ SN: </translation>
         <translation>Level control OK.</translation>
     </message>
     <message>
-        <source>参数正在查找中......</source>
-        <translation>Searching parameters...</translation>
+        <source>正在搜索波特率%d地址%d</source>
+        <translation>Searching baud rate %d, address %d</translation>
     </message>
 </context>
 <context>
@@ -2843,14 +2863,6 @@ SN: </translation>
     <message>
         <source>请选择开启或关闭!</source>
         <translation>Choose on or off!</translation>
-    </message>
-    <message>
-        <source>打开文件失败!</source>
-        <translation>Failed to open file!</translation>
-    </message>
-    <message>
-        <source>保存文件失败!</source>
-        <translation>Failed to save file!</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "devices/vr40frames.h"
 #include "link/checksumframe.h"
 #include "link/comport.h"
+#include "link/trafficlog.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -33,26 +34,47 @@ QByteArray bytes(std::initializer_list<int> list)
 }
 
 QString transferFailure() { return Tr::tr("读取出错!"); }
+QString unknownVersionText() { return Tr::tr("控制器的版本未知!"); }
+
+// Silent, not a code reply (WrongReply), too short to carry a check, wrong check, or good.
+Verdict codeVerdict(const QByteArray &received)
+{
+    if (received.isEmpty())
+        return Verdict::Silent;
+    if (quint8(received[0]) != CodeStart)
+        return Verdict::WrongReply;
+    const QByteArray d = unstuff(received);
+    // Below four bytes the check would be one of the bytes it checks.
+    if (d.size() < CodeReplyMin)
+        return Verdict::Short;
+    return quint8(d[d.size() - 1]) == replyCheck(quint8(d[1]) + quint8(d[2])) ? Verdict::Good : Verdict::WrongCheck;
+}
 }  // namespace
 
 // ---- remote-control codes ----
 
-OpResult judgeCodeReply(const QByteArray &received, bool learn, long long address, quint8 code)
+OpResult judgeCodeReply(const QByteArray &received, bool learn)
 {
-    if (received.isEmpty() || quint8(received[0]) != CodeStart)
-        return OpResult::failed(Tr::tr("读数据错误！"));
+    switch (codeVerdict(received)) {
+    case Verdict::Good: return OpResult::good(learn ? Tr::tr("开始学习!!!") : Tr::tr("发码成功!!!"));
+    case Verdict::WrongCheck: {
+        const QByteArray d = unstuff(received);
+        const int d1 = quint8(d[1]), d2 = quint8(d[2]);
+        return OpResult::failed(QString::asprintf("%X %X %X ", d1, d2, replyCheck(d1 + d2)) + Tr::tr("检验错!"));
+    }
+    default: return OpResult::failed(Tr::tr("读数据错误！"));
+    }
+}
+
+QString codeReplyRemark(const QByteArray &received, bool learn, long long address, quint8 code)
+{
     const QByteArray d = unstuff(received);
-    if (d.size() < 3)
-        return OpResult::failed(Tr::tr("读数据错误！"));
-    const int d1 = quint8(d[1]), d2 = quint8(d[2]);
-    const quint8 expected = replyCheck(d1 + d2);
-    if (quint8(d[d.size() - 1]) != expected)
-        return OpResult::failed(QString::asprintf("%X %X %X ", d1, d2, expected) + Tr::tr("检验错!"));
-    // Two replies run together, or the answer to another code, are no answer to this one.
-    if (((d1 + d2) & 0xFF) != (address & 0xFF) || d.size() != CodeReplyLength || quint8(d[3]) != (learn ? 1 : 0)
-        || quint8(d[4]) != code)
-        return OpResult::failed(Tr::tr("读数据错误！"));
-    return OpResult::good(learn ? Tr::tr("开始学习!!!") : Tr::tr("发码成功!!!"));
+    QByteArray usual;
+    usual.append(char(CodeStart)).append('\0').append(char(address & 0xFF)).append(char(learn ? 1 : 0)).append(char(code));
+    usual.append(char(replyCheck(int(address & 0xFF))));
+    if (d == usual)
+        return {};
+    return QStringLiteral("layout %1, not %2").arg(QString::fromLatin1(d.toHex(' ')), QString::fromLatin1(usual.toHex(' ')));
 }
 
 OpResult sendCode(ComPort &port, long long address, bool learn, quint8 code)
@@ -63,11 +85,14 @@ OpResult sendCode(ComPort &port, long long address, bool learn, quint8 code)
     if (!sendRequest(port, frame))
         return OpResult::failed(Tr::tr("读数据错误！"));
     const QByteArray received = port.read(CodeReplyMax);
-    if (received.size() < CodeReplyLength)
+    const OpResult verdict = judgeCodeReply(received, learn);
+    if (!verdict.ok())
         expectLateReply(port, frame, 5 * CodeReplyMax + 5);
+    const QString note = verdict.ok() ? codeReplyRemark(received, learn, address, code) : QString();
     qCDebug(lcTraffic).noquote() << port.displayName() << port.baud() << "tx" << frame.toHex(' ') << "rx"
-                                 << received.toHex(' ');
-    return judgeCodeReply(received, learn, address, code);
+                                 << received.toHex(' ') << note;
+    trafficlog::record(port.displayName(), port.baud(), frame, received, codeVerdict(received), note);
+    return verdict;
 }
 
 // ---- one-shot operations ----
@@ -200,6 +225,14 @@ int blocksPerGroup(int e, int blockSize)
     return (e * 4 + blockSize - 1) / blockSize;
 }
 
+std::optional<int> backupBlocks(const QByteArray &firstBlock, int blockSize)
+{
+    const int k = blocksPerGroup(lengthWord(firstBlock), blockSize);
+    if (k <= 0 || k > maxBlocksPerGroup(blockSize))
+        return std::nullopt;
+    return k;
+}
+
 std::optional<QByteArray> readBlock(ComPort &port, long long address, int group, int block, int blockSize)
 {
     const Reply r = send(port, address, ReadBlock, bytes({group, block}), sumframe::frameLength(blockSize), BlockWaitMs);
@@ -270,12 +303,11 @@ WritePlan writePlan(const CodeFile &file, const Identity &controller)
     const auto plan = [](int size, int blocks, int popup) {
         return blocks > 0 ? WritePlan{size, blocks, popup} : WritePlan{};
     };
+    // A file of the controller's own version goes back in the blocks it was read in, so that
+    // every backup restores whatever its word W; the popup is the read's.
     if (file.version == version) {
-        if (file.w == 100)
-            return plan(128, k128, 207);
-        if (file.w == 513)
-            return plan(256, k256, 208);
-        return {};
+        const int size = blockSize(version);
+        return plan(size, size == 128 ? k128 : k256, readPopup(size));
     }
     if (file.w < 250) {
         if (version == "V2.2")
@@ -288,6 +320,35 @@ WritePlan writePlan(const CodeFile &file, const Identity &controller)
         return plan(128, k128, 209);
     return {};
 }
+
+QString planRefusal(const CodeFile &file, const Identity &controller)
+{
+    if (file.model != textPart(controller.model))
+        return Tr::tr("文件的型号与控制器不符，未写入!");
+    if (blockSize(textPart(controller.version)) == 0)
+        return unknownVersionText();
+    return Tr::tr("文件与此控制器不符，未写入!");
+}
+
+QString writtenText(int written, int total)
+{
+    return QString::asprintf(Tr::tr("已写入%d/%d块").toUtf8().constData(), written, total);
+}
+
+QString writeFailure(int written, int total) { return transferFailure() + QLatin1Char('\n') + writtenText(written, total); }
+
+QString saveTargetRefusal(const QString &path)
+{
+    // Where the file could not be made now, it could not be after the transfer either.
+    QSaveFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::WriteOnly))
+        return saveFailedText();
+    f.cancelWriting();
+    return {};
+}
+
+QString saveFailedText() { return Tr::tr("保存文件失败!"); }
+QString openFailedText() { return Tr::tr("打开文件失败!"); }
 
 QByteArray planBlock(const CodeFile &file, const WritePlan &plan, int group, int block)
 {
@@ -303,7 +364,7 @@ OpResult backup(ComPort &port, long long address, const std::function<QString(co
         return OpResult::failed(transferFailure());
     const int b = blockSize(id->version);
     if (b == 0)
-        return OpResult::refused(QStringLiteral("the controller's version is neither V2.2 nor V2.1"));
+        return OpResult::refused(unknownVersionText());
     const int pause = pauseMs >= 0 ? pauseMs : readPauseMs(id->version);
     const int steps = popupSteps(readPopup(b));
     int step = 1;
@@ -319,9 +380,10 @@ OpResult backup(ComPort &port, long long address, const std::function<QString(co
             if (!data)
                 return OpResult::failed(transferFailure());
             if (g == 0 && blk == 0) {
-                k = blocksPerGroup(lengthWord(*data), b);
-                if (k > maxBlocksPerGroup(b))
+                const std::optional<int> blocks = backupBlocks(*data, b);
+                if (!blocks)
                     return OpResult::failed(transferFailure());
+                k = *blocks;
                 memory = QByteArray(qsizetype(k) * Groups * b, '\0');
             }
             if (blk < k)
@@ -349,9 +411,7 @@ OpResult restore(ComPort &port, long long address, const QByteArray &bytes, cons
     QThread::msleep(ulong(pauseMs >= 0 ? pauseMs : TransferStartPauseMs));
     const WritePlan plan = writePlan(file, *id);
     if (!plan.go())
-        return OpResult::refused(file.model != textPart(id->model)
-                                     ? QStringLiteral("the file is of another model; nothing written")
-                                     : QStringLiteral("the file does not fit this controller; nothing written"));
+        return OpResult::refused(planRefusal(file, *id));
     const int steps = popupSteps(plan.popup);
     int step = 1;
     if (progress)
@@ -359,7 +419,7 @@ OpResult restore(ComPort &port, long long address, const QByteArray &bytes, cons
     for (int g = 0; g < Groups; ++g) {
         for (int blk = 0; blk < plan.blocks; ++blk) {
             if (!writeBlock(port, address, g, blk, planBlock(file, plan, g, blk)))
-                return OpResult::failed(transferFailure());
+                return OpResult::failed(writeFailure(plan.blocks * g + blk, plan.blocks * Groups));
             if (progress)
                 progress(++step, steps);
         }
@@ -376,7 +436,7 @@ QString saveFile(const QString &path, const QByteArray &content)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit())
-        return Tr::tr("保存文件失败!");
+        return saveFailedText();
     return {};
 }
 
@@ -440,6 +500,8 @@ ModelEntry makeModel()
                              {"version", "model", "blocks"});
     back.args = {fileArg()};
     back.options = {OptionSpec{QStringLiteral("--pause"), integerArg(QStringLiteral("MS"), 0, 5000), false}};
+    // Checked before the port is opened: a transfer of minutes is not thrown away at its end.
+    back.check = [](const VerbCall &c) { return saveTargetRefusal(c.text(QStringLiteral("FILE"))); };
 
     VerbSpec rest = makeVerb(QStringLiteral("restore"),
                              QStringLiteral("Copies a backup FILE into the controller's code memory; progress on standard error. "
@@ -448,7 +510,7 @@ ModelEntry makeModel()
                                  QFile f(c.text(QStringLiteral("FILE")));
                                  // A file far larger than any backup is refused without reading it all.
                                  if (!f.open(QIODevice::ReadOnly))
-                                     return OpResult::refused(QStringLiteral("cannot open the file"));
+                                     return OpResult::refused(openFailedText());
                                  const int pause = c.has(QStringLiteral("--pause"))
                                                        ? int(c.integer(QStringLiteral("--pause")))
                                                        : -1;
@@ -460,7 +522,7 @@ ModelEntry makeModel()
     rest.check = [](const VerbCall &c) {
         QFile f(c.text(QStringLiteral("FILE")));
         if (!f.open(QIODevice::ReadOnly))
-            return QStringLiteral("cannot open the file");
+            return openFailedText();
         return parseFile(f.read(BufferBytes + 1)).refusal;
     };
 
@@ -473,7 +535,7 @@ ModelEntry makeModel()
                code,
                back,
                rest,
-               searchVerb(probe, Tr::tr("参数正在查找中......"))};
+               searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"))};
     return m;
 }
 }  // namespace

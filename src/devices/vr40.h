@@ -40,11 +40,13 @@ constexpr int CodeReplyMax = 20;
 
 // The send or learn of one code; the reply is read as it comes (stuffed, up to 20 bytes).
 OpResult sendCode(ComPort &port, long long address, bool learn, quint8 code);
-// The verdict on the bytes of a code reply as received: the message and whether it is good.
-// A reply with a good check is ours only when it is one whole reply (six bytes unstuffed)
-// that names our address (bytes 1 + 2) and echoes the send or learn and the code sent.
-OpResult judgeCodeReply(const QByteArray &received, bool learn, long long address, quint8 code);
-constexpr int CodeReplyLength = 6;  // unstuffed
+// The verdict on the bytes of a code reply as received: good when its last byte, unstuffed,
+// is the check of bytes 1 and 2, whatever length and other bytes it has (at least four).
+OpResult judgeCodeReply(const QByteArray &received, bool learn);
+constexpr int CodeReplyMin = 4;  // unstuffed: 7E, two bytes, the check
+// What the traffic monitor says of a good reply other than 7E 00 address op code check
+// (unstuffed); empty for that one.
+QString codeReplyRemark(const QByteArray &received, bool learn, long long address, quint8 code);
 
 // ---- one-shot operations ----
 bool probe(ComPort &port, int address);
@@ -87,6 +89,9 @@ int popupSteps(int popup);
 int blocksPerGroup(int e, int blockSize);
 // The most blocks per group the transfer buffer holds.
 constexpr int maxBlocksPerGroup(int blockSize) { return blockSize > 0 ? BufferBytes / (Groups * blockSize) : 0; }
+// The blocks per group of a backup from its first block's word E; nothing when E asks for
+// none (a file without codes would restore nothing) or for more than the buffer holds.
+std::optional<int> backupBlocks(const QByteArray &firstBlock, int blockSize);
 
 // One block; the B data bytes of a good reply, nothing otherwise.
 std::optional<QByteArray> readBlock(ComPort &port, long long address, int group, int block, int blockSize);
@@ -110,7 +115,9 @@ struct CodeFile
 };
 CodeFile parseFile(const QByteArray &bytes);
 
-// What a write does: the block size, blocks per group and popup, or nothing.
+// What a write does: the block size, blocks per group and popup, or nothing. A file of
+// the controller's version goes back in that version's blocks; one of the other version
+// by its word W (below 250 in the controller's blocks, above 250 in blocks of 128).
 struct WritePlan
 {
     int blockSize = 0;
@@ -119,6 +126,18 @@ struct WritePlan
     bool go() const { return blockSize > 0; }
 };
 WritePlan writePlan(const CodeFile &file, const Identity &controller);
+// Why a write plan does not go: "文件的型号与控制器不符，未写入!", "控制器的版本未知!" or
+// "文件与此控制器不符，未写入!".
+QString planRefusal(const CodeFile &file, const Identity &controller);
+// A write stopped after `written` of `total` blocks: "读取出错!" and "已写入%d/%d块" on a
+// line of its own, for the controller's memory is now part old, part new.
+QString writeFailure(int written, int total);
+QString writtenText(int written, int total);  // "已写入%d/%d块"
+// "保存文件失败!" where a file cannot be made at `path` (a folder that cannot be written,
+// a file that cannot be replaced), empty where it can; nothing is left there.
+QString saveTargetRefusal(const QString &path);
+QString saveFailedText();
+QString openFailedText();  // "打开文件失败!"
 // The data of block `block` of group `group` in the plan's layout.
 QByteArray planBlock(const CodeFile &file, const WritePlan &plan, int group, int block);
 

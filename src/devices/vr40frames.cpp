@@ -19,13 +19,14 @@ QByteArray request(long long address, quint8 command, const QByteArray &data)
 
 Reply send(ComPort &port, long long address, quint8 command, const QByteArray &data, int replyLength, int waitMs)
 {
-    return exchange(port, {request(address, command, data), replyLength, waitMs, Check::SumCheck,
-                           sumframe::replyTo(FrameType, address, command)});
+    // The length and the check decide; the header bytes are the controller's to fill.
+    return exchange(port, {request(address, command, data), replyLength, waitMs, Check::SumCheck, {},
+                           sumframe::headerRemark(FrameType, address, command)});
 }
 
 QString failureText(const Reply &r)
 {
-    return r.shortReply() || r.outcome == Outcome::Surplus ? Tr::tr("读数据失败！") : Tr::tr("检验错!");
+    return r.outcome == Outcome::WrongCheck ? Tr::tr("检验错!") : Tr::tr("读数据失败！");
 }
 
 double temperature(quint16 word)
@@ -166,12 +167,20 @@ OpResult readVersion(ComPort &port, long long address, int waitMs)
 
 OpResult sendAcFrame(ComPort &port, long long address, const QByteArray &frame, const QString &okText)
 {
-    // Besides the address check, the reply must echo the address and the command it answers:
-    // taken on its check alone, the answer to another command would pass.
+    // Byte 8 is the reply's check and the only byte judged; the others are noted when they
+    // do not repeat the request.
     const quint8 check = replyCheck(int(address & 0xFF));
-    const QByteArray echo = frame.mid(2, 3);
-    const Reply r = exchange(port, {frame, AcReplyLength, AcReplyWaitMs, Check::None,
-                                    [check, echo](const QByteArray &b) { return quint8(b[8]) == check && b.mid(2, 3) == echo; }});
+    const QByteArray head = frame.left(6);
+    Request req{frame, AcReplyLength, AcReplyWaitMs, Check::None,
+                [check](const QByteArray &b) { return quint8(b[8]) == check; }};
+    req.remark = [head](const QByteArray &b) {
+        return b.startsWith(head) ? QString()
+                                  : QStringLiteral("bytes 0..5 %1, not the request's")
+                                        .arg(QString::fromLatin1(b.left(6).toHex(' ')));
+    };
+    const Reply r = exchange(port, req);
+    if (r.outcome == Outcome::WrongReply)
+        return OpResult::failed(Tr::tr("检验错!"));
     if (!r.good())
         return OpResult::failed(failureText(r));
     return OpResult::good(okText);

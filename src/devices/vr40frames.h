@@ -23,9 +23,10 @@ constexpr int ShortReply = 11;  // a command answered without data of interest
 constexpr int CodeFrameLength = 7;
 
 QByteArray request(long long address, quint8 command, const QByteArray &data = {});
-// One command exchange: a reply of `replyLength` bytes from the same address and command.
+// One command exchange: a reply of `replyLength` bytes with a good check, whatever its
+// header holds (an unusual one is noted in the traffic monitor).
 Reply send(ComPort &port, long long address, quint8 command, const QByteArray &data, int replyLength, int waitMs);
-// "读数据失败！" for a reply short of its length, "检验错!" otherwise.
+// "检验错!" for a wrong check, "读数据失败！" for every other failure.
 QString failureText(const Reply &r);
 
 // Sign in bit 15, sixteenths of a degree below it; 0x8000 is 0, not -0.
@@ -71,7 +72,8 @@ OpResult readState(ComPort &port, long long address, int ac, int waitMs);
 // Command 0x04: value "version", the four characters.
 OpResult readVersion(ComPort &port, long long address, int waitMs);
 // A 7-byte frame of the two-air-conditioner layout: a 9-byte reply within 3000 ms whose
-// byte 8 is (address - 100) mod 256; `okText` on success.
+// byte 8 is (address - 100) mod 256, whatever its other bytes hold; `okText` on success,
+// "检验错!" for another byte 8.
 OpResult sendAcFrame(ComPort &port, long long address, const QByteArray &frame, const QString &okText);
 constexpr int AcReplyLength = 9;
 constexpr int AcReplyWaitMs = 3000;

@@ -89,7 +89,7 @@ ModelEntry makeModel()
                autostart,
                setAddressVerb(setAddress),
                setBaudVerb(setBaud),
-               searchVerb(probe, Tr::tr("参数正在查找中。。。"))};
+               searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"))};
     return m;
 }
 }  // namespace

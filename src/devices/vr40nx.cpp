@@ -128,7 +128,7 @@ ModelEntry makeModel()
                         [](ComPort &p, const VerbCall &c) { return readRelays(p, c.address); }, {"relays"}),
                setAddressVerb(setAddress),
                setBaudVerb(setBaud),
-               searchVerb(probe, Tr::tr("参数正在查找中......"))};
+               searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"))};
     return m;
 }
 }  // namespace

@@ -20,7 +20,15 @@ constexpr int Modes = 4;
 constexpr int Temperatures = 14;  // 16..29 degC
 constexpr int Methods = 4;
 
-QString failureText(const Reply &r) { return r.shortReply() ? Tr::tr("读数据失败！") : Tr::tr("检验错!"); }
+QString failureText(const Reply &r) { return r.outcome == Outcome::WrongCheck ? Tr::tr("检验错!") : Tr::tr("读数据失败！"); }
+
+// One exchange: the length and the check decide; the header bytes are the controller's to
+// fill (an unusual one is noted in the traffic monitor).
+Reply send(ComPort &port, long long address, quint8 command, const QByteArray &data, int replyLength)
+{
+    return exchange(port, {request(address, command, data), replyLength, WaitMs, Check::SumCheck, {},
+                           sumframe::headerRemark(FrameType, address, command)});
+}
 
 struct Texts
 {
@@ -37,13 +45,12 @@ QString addressRefusal(long long address)
     return address < 0 || address > 255 ? Tr::tr("地址范围为0~255,请正确输入!!!") : QString();
 }
 
-// One setting: a 10-byte reply from the same address and command, its status byte decides.
+// One setting: a 10-byte reply with a good check, its status byte decides.
 OpResult setting(ComPort &port, long long address, quint8 command, const QByteArray &data, const Texts &texts)
 {
     if (const QString why = addressRefusal(address); !why.isEmpty())
         return OpResult::refused(why);
-    const Reply r = exchange(port, {request(address, command, data), SettingReplyLength, WaitMs, Check::SumCheck,
-                                    sumframe::replyTo(FrameType, address, command)});
+    const Reply r = send(port, address, command, data, SettingReplyLength);
     if (!r.good())
         return OpResult::failed(failureText(r));
     const int status = sumframe::dataByte(r.bytes, 0);
@@ -203,8 +210,7 @@ OpResult readLogEntry(ComPort &port, long long address, int number)
         return OpResult::refused(why);
     if (number < 0 || number >= LogNumbers)
         return OpResult::refused(Tr::tr("日志编号范围为0~255，请重新输入!!!"));
-    const Reply r = exchange(port, {request(address, ReadLog, bytes({number})), LogReplyLength, WaitMs,
-                                    Check::SumCheck, sumframe::replyTo(FrameType, address, ReadLog)});
+    const Reply r = send(port, address, ReadLog, bytes({number}), LogReplyLength);
     OpResult out = r.good() ? OpResult::good() : OpResult::failed(failureText(r));
     out.rows.append(r.good() ? decodeLogEntry(number, r.bytes) : numberOnly(number));
     return out;

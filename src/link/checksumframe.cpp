@@ -39,6 +39,17 @@ ReplyMatch replyTo(quint8 type, long long address, quint8 command)
     };
 }
 
+std::function<QString(const QByteArray &)> headerRemark(quint8 type, long long address, quint8 command)
+{
+    return [type, address, command, usual = replyTo(type, address, command)](const QByteArray &r) {
+        if (r.size() < LongOverhead || usual(r))
+            return QString();
+        const QByteArray expected = request(type, address, command, QByteArray(r.size() - LongOverhead, '\0'));
+        return QStringLiteral("header %1, expected %2")
+            .arg(QString::fromLatin1(r.left(7).toHex(' ')), QString::fromLatin1(expected.left(7).toHex(' ')));
+    };
+}
+
 QByteArray data(const QByteArray &frame)
 {
     if (frame.size() < LongOverhead)

@@ -24,6 +24,9 @@ constexpr int frameLength(int dataLength) { return LongOverhead + dataLength; }
 // A long-form reply to `command` from the address's low byte: start and type bytes,
 // address, command, and a length field that fits the reply's own length.
 ReplyMatch replyTo(quint8 type, long long address, quint8 command);
+// For a device whose reply header is not examined: what the traffic monitor says of a
+// header other than replyTo's ("header ..., expected ..."), empty for the usual one.
+std::function<QString(const QByteArray &reply)> headerRemark(quint8 type, long long address, quint8 command);
 
 // The data of a long-form frame (bytes 7 to the check); empty when the frame is too short.
 QByteArray data(const QByteArray &frame);

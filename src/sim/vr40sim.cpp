@@ -111,7 +111,7 @@ bool Vr40FamilyDevice::replaceAddress(QByteArray &reply) const
 {
     if (reply.isEmpty() || uchar(reply[0]) != kCode)
         return SumFrameSimDevice::replaceAddress(reply);
-    return rewriteCode(reply, 5, [](QByteArray &r) {
+    return rewriteCode(reply, 4, [](QByteArray &r) {
         r[2] = char(uchar(r[2]) + 1);
         r[r.size() - 1] = char(check(uchar(r[2])));
     });
@@ -241,6 +241,12 @@ int Vr40Device::lastCode() const { return guarded(m_lastCode); }
 
 bool Vr40Device::lastLearn() const { return guarded(m_lastLearn); }
 
+void Vr40Device::setCodeLayout(int bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_codeLayout = bytes == 4 || bytes == 6 || bytes == 9 ? bytes : 0;
+}
+
 void Vr40Device::setBlockMs(int ms)
 {
     std::lock_guard lock(m_mutex);
@@ -250,7 +256,7 @@ void Vr40Device::setBlockMs(int ms)
 QStringList Vr40Device::optionWords() const
 {
     return {QStringLiteral("version=V2.2|V2.1"), QStringLiteral("model=TEXT"), QStringLiteral("e=N"),
-            QStringLiteral("blockms=N")};
+            QStringLiteral("blockms=N"), QStringLiteral("codereply=4|6|9")};
 }
 
 bool Vr40Device::applyOption(const QString &word, QString *error)
@@ -280,6 +286,13 @@ bool Vr40Device::applyOption(const QString &word, QString *error)
         if (!ok || e < 0 || e > 65535)
             return fail("e needs 0..65535");
         fillMemory(e);
+        return true;
+    }
+    if (key == QLatin1String("codereply")) {
+        const int n = value.toInt(&ok);
+        if (!ok || (n != 4 && n != 6 && n != 9))
+            return fail("codereply needs 4, 6 or 9");
+        setCodeLayout(n);
         return true;
     }
     if (key == QLatin1String("blockms")) {
@@ -332,13 +345,20 @@ std::optional<QByteArray> Vr40Device::respondCode(const QByteArray &frame)
     std::lock_guard lock(m_mutex);
     m_lastLearn = frame[3] != 0;
     m_lastCode = uchar(frame[4]);
+    // A reply is judged by its check alone: answer in each layout in turn (or the one chosen).
+    static constexpr int kLayouts[] = {6, 4, 9};
+    const int layout = m_codeLayout ? m_codeLayout : kLayouts[m_codeTurn++ % 3];
     const int a = uchar(frame[2]);
     QByteArray r;
     r.append(char(kCode));
     r.append('\0');
     r.append(char(a));
-    r.append(frame[3]);
-    r.append(frame[4]);
+    if (layout >= 6) {
+        r.append(frame[3]);
+        r.append(frame[4]);
+    }
+    if (layout == 9)
+        r.append(3, '\0');
     r.append(char(check(a)));
     return stuffed(r);
 }

@@ -42,7 +42,7 @@ protected:
 };
 
 // VR40: one air conditioner, the code memory of 61 groups and its copy commands, the
-// power-on auto-start. Replies to 0x7E frames are byte-stuffed.
+// power-on auto-start. Replies to 0x7E frames are byte-stuffed and come in three layouts.
 class Vr40Device : public Vr40FamilyDevice
 {
 public:
@@ -61,6 +61,10 @@ public:
     bool lastLearn() const;
     // The device's own time for one block read or write.
     void setBlockMs(int ms);
+    // The layout of its replies to 0x7E frames (unstuffed): 6 bytes 7E 00 address op code
+    // check, 4 bytes 7E 00 address check, 9 bytes 7E 00 address op code 00 00 00 check;
+    // 0 (at the start): each in turn.
+    void setCodeLayout(int bytes);
 
     bool applyOption(const QString &word, QString *error) override;
     QStringList optionWords() const override;
@@ -77,6 +81,8 @@ private:
     int m_lastCode = -1;
     bool m_lastLearn = false;
     int m_blockMs = 0;
+    int m_codeLayout = 0;
+    int m_codeTurn = 0;
 };
 
 // VR40NX: two air conditioners whose state follows the codes sent, their currents, pulse

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using vlm::sim::FaultKind;
 using vlm::sim::Vr40Device;
 
 namespace {
@@ -21,10 +22,8 @@ struct Run
     QByteArray err;
 };
 
-Run ctl(const SimFixture &sim, const QStringList &args)
+Run finish(QProcess &p)
 {
-    QProcess p;
-    p.start(qEnvironmentVariable("VLMCTL"), QStringList{"--json", "--port", sim.port()} + args);
     Run r;
     if (!p.waitForFinished(30000))
         return r;
@@ -32,6 +31,23 @@ Run ctl(const SimFixture &sim, const QStringList &args)
     r.out = QJsonDocument::fromJson(p.readAllStandardOutput().split('\n').first()).object();
     r.err = p.readAllStandardError();
     return r;
+}
+
+Run ctlOn(const QString &port, const QStringList &args)
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("VLMCTL"), QStringList{"--json", "--port", port} + args);
+    return finish(p);
+}
+
+Run ctl(const SimFixture &sim, const QStringList &args) { return ctlOn(sim.port(), args); }
+
+int framesWith(const SimFixture &sim, const char *prefix)
+{
+    int n = 0;
+    for (const QString &f : sim.framesHex())
+        n += f.startsWith(QLatin1String(prefix)) ? 1 : 0;
+    return n;
 }
 }  // namespace
 
@@ -91,9 +107,21 @@ private slots:
         QCOMPARE(sim.framesHex(), frames.replaceInStrings(" ", ""));
     }
 
+    // Every backup goes back, whatever its word E (the bench's E = 32 is one block a group);
+    // progress counts the blocks against the popup's count.
+    void backupAndRestore_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<int>("blocks");
+        QTest::newRow("E 100") << "e=100" << 4;
+        QTest::newRow("E 32") << "e=32" << 1;
+    }
     void backupAndRestore()
     {
-        SimFixture sim{{"vr40", 1, 9600, "e=100"}};
+        QFETCH(QString, options);
+        QFETCH(int, blocks);
+        const QByteArray opts = options.toLatin1();
+        SimFixture sim{{"vr40", 1, 9600, opts.constData()}};
         QVERIFY(sim.ok());
         auto *dev = sim.bus.device<Vr40Device>("vr40", 1);
         const QByteArray before = dev->memory();
@@ -101,17 +129,18 @@ private slots:
         const QString path = dir.filePath("codes.bin");
         Run r = ctl(sim, {"vr40", "backup", path, "--pause", "0"});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out.value("values").toObject().value("blocks").toString(), QString("4"));
+        QCOMPARE(r.out.value("values").toObject().value("blocks").toString(), QString::number(blocks));
         const QList<QByteArray> progress = r.err.trimmed().split('\n');
-        QCOMPARE(progress.size(), 245);
+        const int read = 61 * blocks;
+        QCOMPARE(progress.size(), 1 + read);
         QCOMPARE(progress.first(), QByteArray("0/244 0%"));
-        QCOMPARE(progress.last(), QByteArray("244/244 100%"));
+        QCOMPARE(progress.last(), QString("%1/244 %2%").arg(read).arg((1 + read) * 100 / 244).toLatin1());
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray file = f.readAll();
         QCOMPARE(file.mid(13), before);
 
-        dev->fillMemory(40);
+        dev->fillMemory(0);  // the codes forgotten
         r = ctl(sim, {"vr40", "restore", path, "--pause", "0"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out.value("message").toString(), QString("下载完成!"));
@@ -128,6 +157,101 @@ private slots:
         QCOMPARE(r.out.value("message").toString(), QString("文件长度与其版本不符，文件可能已损坏!"));
         QTest::qWait(50);
         QVERIFY(sim.framesHex().isEmpty());
+
+        // No codes at all: nothing to back up.
+        dev->fillMemory(0);
+        r = ctl(sim, {"vr40", "backup", dir.filePath("empty.bin"), "--pause", "0"});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out.value("message").toString(), QString("读取出错!"));
+        QVERIFY(!QFile::exists(dir.filePath("empty.bin")));
+    }
+
+    // A backup whose file cannot be made is refused before the port opens: a port that is
+    // not there is never reached.
+    void unwritableBackupTarget()
+    {
+        QTemporaryDir dir;
+        for (const QString &target : {dir.filePath("no-such-folder/codes.bin"), dir.path()}) {
+            const Run r = ctlOn(dir.filePath("no-such-port"), {"vr40", "backup", target});
+            QCOMPARE(r.exitCode, 2);
+            QCOMPARE(r.out.value("status").toString(), QString("refused"));
+            QCOMPARE(r.out.value("message").toString(), QString("保存文件失败!"));
+        }
+    }
+
+    // The restore's refusals have one text each, in the language chosen.
+    void restoreRefusals_data()
+    {
+        QTest::addColumn<QStringList>("lang");
+        QTest::addColumn<QString>("openFailed");
+        QTest::addColumn<QString>("otherModel");
+        QTest::addColumn<QString>("unknownVersion");
+        QTest::newRow("default") << QStringList{} << "打开文件失败!" << "文件的型号与控制器不符，未写入!"
+                                 << "控制器的版本未知!";
+        QTest::newRow("zh") << QStringList{"--lang", "zh"} << "打开文件失败!" << "文件的型号与控制器不符，未写入!"
+                            << "控制器的版本未知!";
+        QTest::newRow("en") << QStringList{"--lang", "en"} << "Failed to open file!"
+                            << "The file is of another model: nothing written!" << "Unknown controller version!";
+    }
+    void restoreRefusals()
+    {
+        QFETCH(QStringList, lang);
+        QFETCH(QString, openFailed);
+        QFETCH(QString, otherModel);
+        QFETCH(QString, unknownVersion);
+        SimFixture sim{{"vr40", 1, 9600, "model=VR40-B"}};
+        QVERIFY(sim.ok());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("codes.bin");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray data(61 * 4 * 128, '\x33');
+            data[0] = 100;
+            f.write(QByteArray("V2.2VR40-A\0\0\0", 13) + data);
+        }
+        Run r = ctl(sim, lang + QStringList{"vr40", "restore", dir.filePath("absent.bin")});
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.out.value("message").toString(), openFailed);
+        r = ctl(sim, lang + QStringList{"vr40", "restore", path, "--pause", "0"});
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.out.value("message").toString(), otherModel);
+        QCOMPARE(framesWith(sim, "143e000108"), 0);
+        auto *dev = sim.bus.device<Vr40Device>("vr40", 1);
+        dev->setVersion("V3.0");
+        r = ctl(sim, lang + QStringList{"vr40", "backup", dir.filePath("new.bin"), "--pause", "0"});
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.out.value("message").toString(), unknownVersion);
+    }
+
+    // A restore that breaks off says how far it got.
+    void restoreBrokenOff()
+    {
+        SimFixture sim{{"vr40", 1, 9600, "e=100:blockms=5"}};
+        QVERIFY(sim.ok());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("codes.bin");
+        QCOMPARE(ctl(sim, {"vr40", "backup", path, "--pause", "0"}).exitCode, 0);
+        sim.bus.clearLog();
+        QProcess p;
+        p.start(qEnvironmentVariable("VLMCTL"), {"--json", "--port", sim.port(), "vr40", "restore", path, "--pause", "0"});
+        QVERIFY(QTest::qWaitFor([&] { return framesWith(sim, "143e000108") >= 20; }, 10000));
+        sim.bus.addFault("vr40", 1, {FaultKind::WrongCheck});
+        const Run r = finish(p);
+        QCOMPARE(r.exitCode, 1);
+        const int sent = framesWith(sim, "143e000108");
+        QCOMPARE(r.out.value("message").toString(), QString("读取出错!\n已写入%1/244块").arg(sent - 1));
+    }
+
+    // The search names the rate and address of every probe.
+    void searchProgress()
+    {
+        SimFixture sim{{"vr40", 1, 9600}};
+        QVERIFY(sim.ok());
+        const Run r = ctl(sim, {"vr40", "search", "--rates", "9600"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err.trimmed().split('\n').first(), QByteArray("正在搜索波特率9600地址0"));
+        QCOMPARE(r.out.value("values").toObject().value("address").toString(), QString("1"));
     }
 };
 

@@ -6,9 +6,14 @@
 #include "devices/vr40n.h"
 #include "devices/vr40nx.h"
 #include "link/comport.h"
+#include "link/trafficlog.h"
 #include "sim/vr40sim.h"
 #include "support/simfixture.h"
+#include "support/tablepeer.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vlm;
@@ -99,35 +104,146 @@ private slots:
         QCOMPARE(vr40family::unstuff(received).toHex(), unstuffed.toHex());
     }
 
+    // Replies written from the rule alone: good when the last byte, unstuffed, is
+    // (D1 + D2 - 100) mod 256, whatever the length (up to the 20 bytes read) and the rest.
     void codeReplies_data()
     {
         QTest::addColumn<QByteArray>("received");
         QTest::addColumn<bool>("learn");
-        QTest::addColumn<int>("address");
-        QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong check") << hex("7e057d5e07") << false << 1 << 0x08 << "5 7E 1F 检验错!";
-        QTest::newRow("good send at 1") << hex("7e000100089d") << false << 1 << 0x08 << "发码成功!!!";
-        QTest::newRow("good learn at 126, stuffed") << hex("7e007d5e01001a") << true << 126 << 0x00 << "开始学习!!!";
-        QTest::newRow("good at 225, check stuffed") << hex("7e00e100007d5d") << false << 225 << 0x00 << "发码成功!!!";
-        QTest::newRow("good check, from address 2") << hex("7e000200089e") << false << 1 << 0x08 << "读数据错误！";
-        QTest::newRow("good check, another code") << hex("7e000100099d") << false << 1 << 0x08 << "读数据错误！";
-        QTest::newRow("good check, a send for a learn") << hex("7e000100089d") << true << 1 << 0x08 << "读数据错误！";
-        QTest::newRow("two replies run together")
-            << hex("7e000100089d7e000100089d") << false << 1 << 0x08 << "读数据错误！";
-        QTest::newRow("not 7E first") << hex("00000100089d") << false << 1 << 0x08 << "读数据错误！";
-        QTest::newRow("nothing") << QByteArray() << false << 1 << 0x08 << "读数据错误！";
-        QTest::newRow("two bytes after unstuffing") << hex("7e7d5e") << false << 1 << 0x08 << "读数据错误！";
-        QTest::newRow("one byte") << hex("7e") << false << 1 << 0x08 << "读数据错误！";
+        QTest::newRow("4 bytes") << hex("7e00019d") << false << "发码成功!!!";
+        QTest::newRow("6 bytes") << hex("7e000100089d") << false << "发码成功!!!";
+        QTest::newRow("9 bytes") << hex("7e0001000800 00009d") << false << "发码成功!!!";
+        QTest::newRow("20 bytes") << hex("7e0001") + QByteArray(16, '\0') + hex("9d") << false << "发码成功!!!";
+        QTest::newRow("4 bytes, learning") << hex("7e00019d") << true << "开始学习!!!";
+        QTest::newRow("example, its good check") << hex("7e057d5e1f") << false << "发码成功!!!";
+        QTest::newRow("example, wrong check") << hex("7e057d5e07") << false << "5 7E 1F 检验错!";
+        QTest::newRow("good learn at 126, stuffed") << hex("7e007d5e01001a") << true << "开始学习!!!";
+        QTest::newRow("good at 225, check stuffed") << hex("7e00e100007d5d") << false << "发码成功!!!";
+        QTest::newRow("from address 2") << hex("7e00029e") << false << "发码成功!!!";
+        QTest::newRow("two replies run together") << hex("7e000100089d7e000100089d") << false << "发码成功!!!";
+        QTest::newRow("4 bytes, wrong check") << hex("7e00019e") << false << "0 1 9D 检验错!";
+        QTest::newRow("three bytes: no check of its own") << hex("7e6405") << false << "读数据错误！";
+        QTest::newRow("not 7E first") << hex("00000100089d") << false << "读数据错误！";
+        QTest::newRow("nothing") << QByteArray() << false << "读数据错误！";
+        QTest::newRow("two bytes after unstuffing") << hex("7e7d5e") << false << "读数据错误！";
+        QTest::newRow("one byte") << hex("7e") << false << "读数据错误！";
     }
     void codeReplies()
     {
         QFETCH(QByteArray, received);
         QFETCH(bool, learn);
-        QFETCH(int, address);
-        QFETCH(int, code);
         QFETCH(QString, message);
-        QCOMPARE(vr40::judgeCodeReply(received, learn, address, quint8(code)).message, message);
+        QCOMPARE(vr40::judgeCodeReply(received, learn).message, message);
+    }
+
+    // The same replies through a peer on a real pseudo-terminal, with what the traffic
+    // monitor says of each: a good reply of another layout is noted, not refused.
+    void codeRepliesFromAPeer_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("4 bytes") << hex("7e00019d") << "发码成功!!!" << "layout 7e 00 01 9d, not 7e 00 01 00 08 9d";
+        QTest::newRow("9 bytes") << hex("7e000100080000009d") << "发码成功!!!"
+                                 << "layout 7e 00 01 00 08 00 00 00 9d, not 7e 00 01 00 08 9d";
+        QTest::newRow("6 bytes echoing the code") << hex("7e000100089d") << "发码成功!!!" << "";
+        QTest::newRow("wrong check") << hex("7e00019c") << "0 1 9D 检验错!" << "";
+        QTest::newRow("silence") << QByteArray() << "读数据错误！" << "";
+    }
+    void codeRepliesFromAPeer()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        QFETCH(QString, note);
+        const PeerRun run =
+            runOnPeer({reply}, [](ComPort &p) { return vr40::sendCode(p, 1, false, vr40family::codeNumber(true, 0, 0)); });
+        QVERIFY(run.opened);
+        QCOMPARE(run.result.message, message);
+        QCOMPARE(run.requests, QList<QByteArray>{hex("7e000100080009")});
+        QCOMPARE(run.log.size(), 1);
+        QCOMPARE(run.log[0].received, reply);
+        QCOMPARE(run.log[0].verdict,
+                 run.result.ok() ? Verdict::Good : reply.isEmpty() ? Verdict::Silent : Verdict::WrongCheck);
+        QCOMPARE(run.log[0].note, note);
+    }
+
+    // The two-air-conditioner members judge byte 8 alone: a reply of another layout with a
+    // good byte 8 is good; the rest is only noted.
+    void acRepliesFromAPeer_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("VR40NX, zeros and a good byte 8") << "vr40nx" << hex("00000000000000009d") << "发码成功!!!"
+                                                         << "bytes 0..5 00 00 00 00 00 00, not the request's";
+        QTest::newRow("VR40NX, another code echoed") << "vr40nx" << hex("7e00010000 0900009d") << "发码成功!!!"
+                                                     << "bytes 0..5 7e 00 01 00 00 09, not the request's";
+        QTest::newRow("VR40NX, the request echoed") << "vr40nx" << hex("7e0001000008 00009d") << "发码成功!!!" << "";
+        QTest::newRow("VR40NX, byte 8 wrong") << "vr40nx" << hex("7e0001000008 00009e") << "检验错!" << "";
+        QTest::newRow("VR40NX, 8 bytes") << "vr40nx" << hex("7e000100000800 00") << "读数据失败！" << "";
+        QTest::newRow("VR40N, ones and a good byte 8") << "vr40n" << hex("ffffffffffffffff9d") << "发码成功!!!"
+                                                       << "bytes 0..5 ff ff ff ff ff ff, not the request's";
+    }
+    void acRepliesFromAPeer()
+    {
+        QFETCH(QString, model);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        QFETCH(QString, note);
+        const auto send = model == "vr40nx" ? vr40nx::sendCode : vr40n::sendCode;
+        const PeerRun run = runOnPeer({reply}, [send](ComPort &p) { return send(p, 1, false, 0, 0x08); });
+        QVERIFY(run.opened);
+        QCOMPARE(run.result.message, message);
+        QCOMPARE(run.requests, QList<QByteArray>{hex("7e000100000809")});
+        QCOMPARE(run.log.size(), 1);
+        QCOMPARE(run.log[0].note, note);
+    }
+
+    // Command replies are judged by their length and check; the header bytes may hold
+    // anything (noted in the monitor), and only a wrong check is called "检验错!".
+    void commandRepliesFromAPeer_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("temperature");  // empty: the read fails with `message`
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("the usual header") << hex("143e000100000201 90ff2d") << "25.00" << "" << "";
+        QTest::newRow("another address, command and length") << hex("143e000205000001 90ff29") << "25.00" << ""
+                                                             << "header 14 3e 00 02 05 00 00, expected 14 3e 00 01 00 00 02";
+        QTest::newRow("a header of zeros") << hex("0000000000000001 90ff6e") << "25.00" << ""
+                                           << "header 00 00 00 00 00 00 00, expected 14 3e 00 01 00 00 02";
+        QTest::newRow("wrong check") << hex("143e000100000201 90ff2e") << "" << "检验错!" << "";
+        QTest::newRow("one byte short") << hex("143e000100000201 90ff") << "" << "读数据失败！" << "";
+        QTest::newRow("bytes past its end") << hex("143e000100000201 90ff2d00") << "" << "读数据失败！" << "";
+    }
+    void commandRepliesFromAPeer()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, temperature);
+        QFETCH(QString, message);
+        QFETCH(QString, note);
+        const PeerRun run = runOnPeer({reply}, [](ComPort &p) { return vr40::read(p, 1); });
+        QVERIFY(run.opened);
+        QCOMPARE(run.result.value("temperature"), temperature);
+        QCOMPARE(run.result.message, message);
+        QCOMPARE(run.requests, QList<QByteArray>{hex("143e0001000000ffc0")});
+        QCOMPARE(run.log.size(), 1);
+        QCOMPARE(run.log[0].note, note);
+    }
+
+    // The other members share the exchange: a reply of theirs with another header counts.
+    void otherHeadersOfTheFamily()
+    {
+        TablePeer peer({hex("143e000103000201 39ff81"), hex("0000000000000001 39ffc5"),
+                        hex("143e000904000456 332e30fec9")});
+        QVERIFY(peer.ok());
+        auto port = OpenComPort(peer.port(), 9600);
+        QVERIFY(port);
+        QCOMPARE(vr40nx::readState(*port, 1, 0).value("state"), QString("空调2状态：制热26℃"));
+        QCOMPARE(vr40n::readState(*port, 1, 0).value("state"), QString("空调2状态：制热26℃"));
+        QCOMPARE(vr40n::readVersion(*port, 1).value("version"), QString("V3.0"));
     }
 
     void temperature_data()
@@ -234,8 +350,18 @@ private slots:
                                              << 207;
         QTest::newRow("same version, W 513") << QByteArray("V2.1") << 513 << 9 << QByteArray("V2.1") << same << 256 << 9
                                              << 208;
-        QTest::newRow("same version, W 64") << QByteArray("V2.2") << 64 << 2 << QByteArray("V2.2") << same << 0 << 0
-                                            << 0;
+        // Every backup of a controller goes back into a controller of its version, whatever
+        // its W: in the blocks it was read in.
+        QTest::newRow("same version, W 64") << QByteArray("V2.2") << 64 << 2 << QByteArray("V2.2") << same << 128 << 2
+                                            << 207;
+        QTest::newRow("same version, W 32") << QByteArray("V2.2") << 32 << 1 << QByteArray("V2.2") << same << 128 << 1
+                                            << 207;
+        QTest::newRow("same version, W 513 on V2.2") << QByteArray("V2.2") << 513 << 17 << QByteArray("V2.2") << same
+                                                     << 128 << 17 << 207;
+        QTest::newRow("same version, W 100 on V2.1") << QByteArray("V2.1") << 100 << 2 << QByteArray("V2.1") << same
+                                                     << 256 << 2 << 208;
+        QTest::newRow("same version, W 0, no blocks") << QByteArray("V2.2") << 0 << 0 << QByteArray("V2.2") << same
+                                                      << 0 << 0 << 0;
         QTest::newRow("differ, W < 250, to V2.2") << QByteArray("V2.1") << 100 << 2 << QByteArray("V2.2") << same << 128
                                                   << 4 << 207;
         QTest::newRow("differ, W < 250, to V2.1") << QByteArray("V2.2") << 100 << 4 << QByteArray("V2.1") << same << 256
@@ -268,13 +394,14 @@ private slots:
         QCOMPARE(plan.blockSize, blockSize);
         QCOMPARE(plan.blocks, k);
         QCOMPARE(plan.popup, popup);
+        // What goes out is the whole file.
         if (plan.go())
-            QCOMPARE(vr40::popupSteps(plan.popup), vr40::Groups * plan.blocks);
+            QCOMPARE(qsizetype(vr40::Groups) * plan.blocks * plan.blockSize, file.bytes.size() - vr40::HeaderBytes);
     }
 
     // ---- against the simulator ----
 
-    // Replies whose address or check byte is 0x7D or 0x7E arrive stuffed.
+    // Replies whose address, code or check byte is 0x7D or 0x7E arrive stuffed.
     void stuffedReplies_data()
     {
         QTest::addColumn<int>("address");
@@ -288,7 +415,9 @@ private slots:
         QVERIFY(sim.ok());
         auto port = OpenComPort(sim.port(), 9600);
         QVERIFY(port);
+        // The controller answers in each of its layouts in turn.
         QCOMPARE(vr40::sendCode(*port, address, false, 0xEB).message, QString("发码成功!!!"));
+        QCOMPARE(vr40::sendCode(*port, address, false, 0x7D).message, QString("发码成功!!!"));
         QCOMPARE(vr40::sendCode(*port, address, true, 0x00).message, QString("开始学习!!!"));
         auto *dev = sim.bus.device<Vr40Device>("vr40", address);
         QCOMPARE(dev->lastCode(), 0);
@@ -330,20 +459,23 @@ private slots:
         QCOMPARE(vr40::sendCode(*port, 7, false, 8).message, QString("读数据错误！"));
     }
 
-    // A backup restored into a controller whose memory has changed gives the memory back.
+    // Every backup, whatever its word E, restored into the controller that has forgotten its
+    // codes gives its memory back byte for byte.
     void backupThenRestore_data()
     {
         QTest::addColumn<QString>("options");
         QTest::addColumn<int>("blocks");
-        QTest::addColumn<bool>("restores");  // a same-version file goes back only with W 100 or 513
-        QTest::newRow("V2.2, E 100") << "e=100" << 4 << true;
-        QTest::newRow("V2.1, E 64") << "version=V2.1:e=64" << 1 << false;
+        QTest::newRow("V2.2, E 100") << "e=100" << 4;
+        QTest::newRow("V2.2, E 32") << "e=32" << 1;
+        QTest::newRow("V2.2, E 513") << "e=513" << 17;
+        QTest::newRow("V2.1, E 64") << "version=V2.1:e=64" << 1;
+        QTest::newRow("V2.1, E 100") << "version=V2.1:e=100" << 2;
+        QTest::newRow("V2.1, E 513") << "version=V2.1:e=513" << 9;
     }
     void backupThenRestore()
     {
         QFETCH(QString, options);
         QFETCH(int, blocks);
-        QFETCH(bool, restores);
         const QByteArray opts = options.toLatin1();
         SimFixture sim({{"vr40", 126, 9600, opts.constData()}});
         QVERIFY(sim.ok());
@@ -363,15 +495,10 @@ private slots:
         QCOMPARE(steps.size(), 1 + 61 * blocks);
         QCOMPARE(steps.last(), 1 + 61 * blocks);
 
-        dev->fillMemory(40);
+        dev->fillMemory(0);  // the codes forgotten
         QVERIFY(dev->memory() != before);
         sim.bus.clearLog();
         const OpResult r = vr40::restore(*port, 126, file, {}, 0);
-        if (!restores) {
-            QCOMPARE(r.status, Status::Refused);
-            QCOMPARE(framesWithCommand(sim, "143e007e08"), 0);
-            return;
-        }
         QCOMPARE(r.message, QString("下载完成!"));
         QCOMPARE(framesWithCommand(sim, "143e007e08"), 61 * blocks);
         QCOMPARE(dev->memory(), before);
@@ -392,12 +519,14 @@ private slots:
         QVERIFY(!saved);
         QCOMPARE(framesWithCommand(sim, "143e000107"), 1);
 
-        // E = 0: a header alone.
+        // E = 0: no codes to copy, and a header alone would restore nothing.
         dev->fillMemory(0);
-        QByteArray file;
-        r = vr40::backup(*port, 1, [&file](const QByteArray &f) { file = f; return QString(); }, {}, 0);
-        QVERIFY(r.ok());
-        QCOMPARE(file, QByteArray("V2.2VR40-A\0\0\0", 13));
+        sim.bus.clearLog();
+        r = vr40::backup(*port, 1, save, {}, 0);
+        QCOMPARE(r.message, QString("读取出错!"));
+        QCOMPARE(r.status, Status::Failed);
+        QVERIFY(!saved);
+        QCOMPARE(framesWithCommand(sim, "143e000107"), 1);
 
         // An identity that does not come: nothing is read.
         sim.bus.clearLog();
@@ -414,6 +543,26 @@ private slots:
         QCOMPARE(r.status, Status::Failed);
     }
 
+    // A write that breaks off says how much of the controller's memory is new.
+    void restoreInterrupted()
+    {
+        SimFixture sim({{"vr40", 1, 9600}});
+        QVERIFY(sim.ok());
+        auto port = OpenComPort(sim.port(), 9600);
+        QVERIFY(port);
+        const QByteArray file = backupFile("V2.2", "VR40-A", 100, 4);
+        const OpResult r = vr40::restore(
+            *port, 1, file,
+            [&sim](int step, int) {
+                if (step == 11)  // ten blocks written
+                    sim.bus.addFault("vr40", 1, {FaultKind::WrongCheck});
+            },
+            0);
+        QCOMPARE(r.status, Status::Failed);
+        QCOMPARE(r.message, QString("读取出错!\n已写入10/244块"));
+        QCOMPARE(framesWithCommand(sim, "143e000108"), 11);
+    }
+
     void restoreRefusals()
     {
         SimFixture sim({{"vr40", 1, 9600, "model=VR40-B"}});
@@ -428,10 +577,35 @@ private slots:
             QVERIFY(sim.framesHex().isEmpty());
         }
         // A controller of another model: asked who it is, then left alone.
-        const OpResult r = vr40::restore(*port, 1, good, {}, 0);
+        OpResult r = vr40::restore(*port, 1, good, {}, 0);
         QCOMPARE(r.status, Status::Refused);
+        QCOMPARE(r.message, QString("文件的型号与控制器不符，未写入!"));
         QCOMPARE(framesWithCommand(sim, "143e000108"), 0);
         QCOMPARE(sim.framesHex().size(), 2);
+        // A V2.2 file into a controller of an unknown version, and a file of W 250.
+        auto *dev = sim.bus.device<Vr40Device>("vr40", 1);
+        dev->setModelText("VR40-A");
+        dev->setVersion("V3.0");
+        r = vr40::restore(*port, 1, good, {}, 0);
+        QCOMPARE(r.message, QString("控制器的版本未知!"));
+        QCOMPARE(vr40::backup(*port, 1, [](const QByteArray &) { return QString(); }, {}, 0).message,
+                 QString("控制器的版本未知!"));
+        dev->setVersion("V2.2");
+        r = vr40::restore(*port, 1, backupFile("V2.1", "VR40-A", 250, 4), {}, 0);
+        QCOMPARE(r.message, QString("文件与此控制器不符，未写入!"));
+        QCOMPARE(framesWithCommand(sim, "143e000108"), 0);
+    }
+
+    // A backup's target is looked at before anything is read.
+    void saveTarget()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(vr40::saveTargetRefusal(dir.filePath("codes.bin")), QString());
+        QVERIFY(!QFile::exists(dir.filePath("codes.bin")));
+        QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        QCOMPARE(vr40::saveTargetRefusal(dir.filePath("no-such-folder/codes.bin")), QString("保存文件失败!"));
+        QCOMPARE(vr40::saveTargetRefusal(dir.path()), QString("保存文件失败!"));
+        QCOMPARE(vr40::saveTargetRefusal(QString()), QString("保存文件失败!"));
     }
 
     void vr40nxOperations()

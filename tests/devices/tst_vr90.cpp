@@ -7,6 +7,7 @@
 #include "link/comport.h"
 #include "sim/vr90sim.h"
 #include "support/simfixture.h"
+#include "support/tablepeer.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -282,18 +283,20 @@ private slots:
         QVERIFY(sim.framesHex().isEmpty());
     }
 
-    // A reply that is short, spoilt or not the answer to this request is never taken.
+    // A reply that is short, too long or spoilt is never taken; only a wrong check is
+    // called one. Header bytes are the controller's to fill: a reply with a good check
+    // whatever its address, command or length field holds is taken.
     void failures_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("text");  // empty: taken
         QTest::newRow("silence") << int(FaultKind::Silence) << "读数据失败！";
         QTest::newRow("short") << int(FaultKind::ShortReply) << "读数据失败！";
         QTest::newRow("wrong check, status 0") << int(FaultKind::WrongCheck) << "检验错!";
-        QTest::newRow("surplus bytes") << int(FaultKind::ExtraBytes) << "检验错!";
-        QTest::newRow("another address, good check") << int(FaultKind::OtherAddress) << "检验错!";
-        QTest::newRow("another command, good check") << int(FaultKind::OtherFunction) << "检验错!";
-        QTest::newRow("wrong length field, good check") << int(FaultKind::BadCount) << "检验错!";
+        QTest::newRow("surplus bytes") << int(FaultKind::ExtraBytes) << "读数据失败！";
+        QTest::newRow("another address, good check") << int(FaultKind::OtherAddress) << "";
+        QTest::newRow("another command, good check") << int(FaultKind::OtherFunction) << "";
+        QTest::newRow("another length field, good check") << int(FaultKind::BadCount) << "";
     }
     void failures()
     {
@@ -305,9 +308,15 @@ private slots:
         auto port = OpenComPort(sim.port(), 9600);
         QVERIFY(port);
         const OpResult set = vr90::setChangeover(*port, 0, 12);
+        const OpResult entry = vr90::readLogEntry(*port, 0, 3);
+        if (text.isEmpty()) {
+            QCOMPARE(set.message, QString("设置成功!!!"));
+            QVERIFY(entry.ok());
+            QVERIFY(!entry.rows.value(0).value(1).second.isEmpty());
+            return;
+        }
         QCOMPARE(set.status, Status::Failed);
         QCOMPARE(set.message, text);
-        const OpResult entry = vr90::readLogEntry(*port, 0, 3);
         QCOMPARE(entry.status, Status::Failed);
         QCOMPARE(entry.message, text);
         // The row keeps its number alone.
@@ -315,6 +324,45 @@ private slots:
         QCOMPARE(entry.rows[0].value(0).second, QString("3"));
         QVERIFY(entry.rows[0].value(1).second.isEmpty());
         QVERIFY(entry.rows[0].value(2).second.isEmpty());
+    }
+
+    // Replies written from the controller's documents alone, through a peer on a real
+    // pseudo-terminal: bytes 0..6 are not examined (an unusual header is noted in the
+    // traffic monitor), the length, the check and the status byte decide.
+    void repliesFromAPeer_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("the usual header") << QByteArray::fromHex("142f0000040001 00ffcb") << "设置成功!!!" << "";
+        QTest::newRow("a header of ones") << QByteArray::fromHex("ffffffffffffff 00fa05") << "设置成功!!!"
+                                          << "header ff ff ff ff ff ff ff, expected 14 2f 00 00 04 00 01";
+        QTest::newRow("refused") << QByteArray::fromHex("142f0000040001 01ffca") << "设置失败!!!" << "";
+        QTest::newRow("wrong check") << QByteArray::fromHex("142f0000040001 00ffcc") << "检验错!" << "";
+        QTest::newRow("11 bytes") << QByteArray::fromHex("142f0000040001 00ffcb00") << "读数据失败！" << "";
+    }
+    void repliesFromAPeer()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        QFETCH(QString, note);
+        const PeerRun run = runOnPeer({reply}, [](ComPort &p) { return vr90::setChangeover(p, 0, 12); });
+        QVERIFY(run.opened);
+        QCOMPARE(run.result.message, message);
+        QCOMPARE(run.requests, QList<QByteArray>{QByteArray::fromHex("142f00000400010cffbf")});
+        QCOMPARE(run.log.size(), 1);
+        QCOMPARE(run.log[0].note, note);
+    }
+
+    // A log entry from another address and command with a good check is the entry.
+    void logEntryFromAPeer()
+    {
+        const PeerRun run = runOnPeer({QByteArray::fromHex("142f000731000d 1a0301081e00 1a0301092d00 02fef1")},
+                                      [](ComPort &p) { return vr90::readLogEntry(p, 0, 4); });
+        QVERIFY(run.opened);
+        const OpResult &r = run.result;
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(r.rows.value(0), (Values{{"number", "4"}, {"on", "2026-3-1 8:30:0"}, {"device", "风机"}, {"off", "2026-3-1 9:45:0"}}));
     }
 
     // The battery monitor's short frame also starts 0x14 0x2F: at address 0 the simulated

@@ -1,7 +1,8 @@
 // Every model's main read answered by a hostile peer, one kind of bad reply at a time, through
 // the model's own operation on a real pseudo-terminal with the line's timing: the read fails
-// with its model's failure text and shows no value, and once the peer behaves again the next
-// read shows the device's true value.
+// with its model's failure text and shows no value (or, where the fault spoils only bytes
+// the model does not examine, shows the true value), and once the peer behaves again the
+// next read shows the device's true value.
 #include "devices/modeltable.h"
 #include "devices/vr90.h"
 #include "link/comport.h"
@@ -54,7 +55,12 @@ struct Peer
     double drift = 0;      // values that move by themselves: the relative change allowed
     QString name;          // the row's, when the model appears twice
     bool staleShows = true;  // a late reply's values differ from those read after it
+    // Replies the model takes for good: header bytes it does not examine, with a good check.
+    QList<FaultKind> accepted = {};
 };
+
+// A checksum frame whose header bytes (address, command, length) are not examined.
+const QList<FaultKind> kAnyHeader{FaultKind::OtherAddress, FaultKind::OtherFunction, FaultKind::BadCount};
 
 Read verb(const QString &model, const QString &name, const QMap<QString, QString> &values = {})
 {
@@ -129,20 +135,25 @@ const QList<Peer> &peers()
              e.device = quint8(s % 3);
              d.setLog({e});
          }),
-         kShortOrCheck},
+         kShortOrCheck, 0, {}, true, kAnyHeader},
         {"vr40", Family::SumFrame, verb("vr40", "read"),
-         pinAs<Vr40FamilyDevice>([](Vr40FamilyDevice &d, int s) { d.holdTemperature(21.5 + s); }), kShortOrCheck},
-        // The remote-control code: the 0x7E frames.
+         pinAs<Vr40FamilyDevice>([](Vr40FamilyDevice &d, int s) { d.holdTemperature(21.5 + s); }), kShortOrCheck, 0,
+         {}, true, kAnyHeader},
+        // The remote-control code: the 0x7E frames, judged by their last byte alone.
         {"vr40", Family::Code, verb("vr40", "code", {{"send|learn", "send"}, {"off|MODE", "cool"}, {"TEMP", "25"}}),
-         {}, "读数据错误！|[0-9A-F]+ [0-9A-F]+ [0-9A-F]+ 检验错!", 0, "vr40 code"},
+         {}, "读数据错误！|[0-9A-F]+ [0-9A-F]+ [0-9A-F]+ 检验错!", 0, "vr40 code", true,
+         {FaultKind::OtherAddress, FaultKind::OtherFunction}},
         // Its currents move by themselves.
         {"vr40nx", Family::SumFrame, verb("vr40nx", "read"),
-         pinAs<Vr40FamilyDevice>([](Vr40FamilyDevice &d, int s) { d.holdTemperature(22.5 + s); }), kShortOrCheck, 0.01},
+         pinAs<Vr40FamilyDevice>([](Vr40FamilyDevice &d, int s) { d.holdTemperature(22.5 + s); }), kShortOrCheck, 0.01,
+         {}, true, kAnyHeader},
+        // Byte 8 alone is judged: another address is a wrong check there, another code is not.
         {"vr40nx", Family::Code,
          verb("vr40nx", "code", {{"send|learn", "send"}, {"AC", "1"}, {"off|MODE", "cool"}, {"TEMP", "25"}}), {},
-         kShortOrCheck, 0, "vr40nx code"},
+         kShortOrCheck, 0, "vr40nx code", true, {FaultKind::OtherFunction}},
         {"vr40n", Family::SumFrame, verb("vr40n", "read"),
-         pinAs<Vr40FamilyDevice>([](Vr40FamilyDevice &d, int s) { d.holdTemperature(23.5 + s); }), kShortOrCheck},
+         pinAs<Vr40FamilyDevice>([](Vr40FamilyDevice &d, int s) { d.holdTemperature(23.5 + s); }), kShortOrCheck, 0,
+         {}, true, kAnyHeader},
         {"px12", Family::SumFrame, verb("px12", "read"),
          pinAs<Px12Device>([](Px12Device &d, int s) { d.setFixed(quint16(12000 + 150 * s), quint16(0x0190 + 0x10 * s)); }),
          kShortOrCheck},
@@ -319,7 +330,7 @@ private slots:
         b.fault(fault);
         const int sent = b.replies;
         const OpResult hit = b.read();
-        const bool harmless = k == FaultKind::Trickle;
+        const bool harmless = k == FaultKind::Trickle || p.accepted.contains(k);
         if (!harmless) {
             QVERIFY2(hit.status == Status::Failed, qPrintable(hit.message + " | " + text(shown(hit))));
             QVERIFY2(shown(hit).isEmpty(), qPrintable(text(shown(hit))));

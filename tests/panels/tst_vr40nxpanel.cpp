@@ -9,6 +9,8 @@
 #include "support/promptrecorder.h"
 #include "support/simfixture.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <memory>
@@ -161,6 +163,56 @@ private slots:
         d.pick(1028, "2400");
         QCOMPARE(prompts.clickForMessage(d, 1029), QString("波特率设置成功!!!"));
         QCOMPARE(d.text(1001), QString("2400"));
+    }
+
+    // The pulse hint stands in a line of its own, whole, whatever the field holds.
+    void nxPulseHint()
+    {
+        auto p = openPanel<NX>(sim->port());
+        PanelDriver d(p.get());
+        QVERIFY(QTest::qWaitForWindowExposed(p.get()));
+        auto *hint = p->findChild<QLabel *>("pulseHint");
+        QVERIFY(hint);
+        QCOMPARE(hint->text(), QString("填写整数值范围(0-255)"));
+        QVERIFY(hint->isVisible());
+        QVERIFY(hint->width() >= hint->fontMetrics().horizontalAdvance(hint->text()));
+        QVERIFY(p->rect().contains(QRect(hint->mapTo(p.get(), QPoint(0, 0)), hint->size())));
+        auto *field = d.find<QLineEdit>(NX::PulseValue);
+        QCOMPARE(field->placeholderText(), QString());
+        d.type(NX::PulseValue, "");
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), QString("填写整数值范围(0-255)"));
+    }
+
+    // Both members' searches name the rate and address each probe tried.
+    void searchProgress_data()
+    {
+        QTest::addColumn<bool>("vr40n");
+        QTest::addColumn<int>("rateBox");  // the one rate ticked
+        QTest::addColumn<QString>("probed");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("VR40NX at 2, 1200") << false << 0 << "正在搜索波特率1200地址0" << "搜索到的参数为:波特率1200地址2";
+        QTest::newRow("VR40N at 2, 9600") << true << 3 << "正在搜索波特率9600地址0" << "搜索到的参数为:波特率9600地址2";
+    }
+    void searchProgress()
+    {
+        QFETCH(bool, vr40n);
+        QFETCH(int, rateBox);
+        QFETCH(QString, probed);
+        QFETCH(QString, found);
+        nx()->setAddress(2);
+        std::unique_ptr<QDialog> p;
+        if (vr40n)
+            p = openPanel<N>(sim->port());
+        else
+            p = openPanel<NX>(sim->port());
+        PanelDriver d(p.get());
+        for (int i = 0; i < 6; ++i)
+            d.tick(1102 + i, i == rateBox);
+        d.click(1004);
+        QVERIFY(QTest::qWaitFor([&] { return d.text(1005) == probed; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return d.text(1004) == "搜索通讯参数"; }, 5000));
+        QCOMPARE(d.text(1005), found);
     }
 
     // ---- VR40N ----

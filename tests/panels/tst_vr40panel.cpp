@@ -9,7 +9,9 @@
 #include "support/promptrecorder.h"
 #include "support/simfixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -223,8 +225,10 @@ private slots:
         QCOMPARE(d.text(1008), QString("0"));
     }
 
+    // The status line names the rate and address each probe tried.
     void search()
     {
+        sim->bus.device<Vr40Device>("vr40", 1)->setAddress(2);
         auto p = open();
         PanelDriver d(p.get());
         for (int i = 0; i < 6; ++i)
@@ -234,8 +238,11 @@ private slots:
         QCOMPARE(d.text(1004), QString("停止搜索"));
         for (int id : kOperations)
             QCOMPARE(d.enabled(id), id == 1004);
+        QVERIFY(QTest::qWaitFor([&] { return d.text(1005) == "正在搜索波特率9600地址0"; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return d.text(1005) == "正在搜索波特率9600地址1"; }, 3000));
         QVERIFY(QTest::qWaitFor([&] { return d.text(1004) == "搜索通讯参数"; }, 5000));
-        QCOMPARE(d.text(1003), QString("1"));
+        QCOMPARE(d.text(1005), QString("搜索到的参数为:波特率9600地址2"));
+        QCOMPARE(d.text(1003), QString("2"));
         QCOMPARE(d.text(1001), QString("9600"));
     }
 
@@ -316,22 +323,42 @@ private slots:
         startSim("e=5000");
         auto p = open();
         PanelDriver d(p.get());
+        // The file is asked for first: cancelled, nothing is read.
+        d.click(D::Backup);
+        QCOMPARE(prompts.fileQuestions, 1);
+        QTest::qWait(100);
+        QVERIFY(sim->framesHex().isEmpty());
+        QVERIFY(prompts.messages.isEmpty());
         prompts.saveAnswer = dir.filePath("never.bin");
         // More blocks than the memory holds: stopped after the first block, nothing saved.
         QCOMPARE(prompts.clickForMessage(d, D::Backup), QString("读取出错!"));
         QCOMPARE(framesWith(*sim, "143e000107"), 1);
-        QCOMPARE(prompts.fileQuestions, 0);
+        QVERIFY(!QFile::exists(dir.filePath("never.bin")));
         QVERIFY(!p->popup(207)->isVisible());
+        // No codes at all (E = 0): a file of its header alone would restore nothing.
+        device()->fillMemory(0);
+        sim->bus.clearLog();
+        QCOMPARE(prompts.clickForMessage(d, D::Backup), QString("读取出错!"));
+        QCOMPARE(framesWith(*sim, "143e000107"), 1);
+        QVERIFY(!QFile::exists(dir.filePath("never.bin")));
         // A failed identity: nothing read.
         sim->bus.clearLog();
         sim->bus.addFault("vr40", 1, {FaultKind::WrongCheck});
         QCOMPARE(prompts.clickForMessage(d, D::Backup), QString("读取出错!"));
         QCOMPARE(framesWith(*sim, "143e000107"), 0);
         sim->bus.clearFaults();
-        // A save that fails is told.
+        // A folder that cannot be written is told before anything is read.
         device()->fillMemory(32);
+        sim->bus.clearLog();
         prompts.saveAnswer = dir.filePath("no-such-dir/x.bin");
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(prompts.clickForMessage(d, D::Backup, 8000), QString("保存文件失败!"));
+        QVERIFY(clock.elapsed() < 500);
+        QTest::qWait(100);
+        QVERIFY(sim->framesHex().isEmpty());
+        QVERIFY(d.enabled(D::Backup));
+        prompts.saveAnswer = dir.filePath("x.bin");
         d.typePort(dir.filePath("nothing-here"));
         QCOMPARE(prompts.clickForMessage(d, D::Backup), QString("打开串口失败，没有发现此串口或此串口被占用"));
     }
@@ -352,7 +379,7 @@ private slots:
         const int sent = framesWith(*sim, "143e000107");
         QTest::qWait(200);
         QVERIFY(framesWith(*sim, "143e000107") <= sent + 1);
-        QCOMPARE(prompts.fileQuestions, 0);
+        QCOMPARE(prompts.fileQuestions, 1);
         QVERIFY(!QFile::exists(dir.filePath("stopped.bin")));
 
         d.click(D::Backup);
@@ -362,7 +389,55 @@ private slots:
         const int atClose = framesWith(*sim, "143e000107");
         QTest::qWait(200);
         QVERIFY(framesWith(*sim, "143e000107") <= atClose + 1);
-        QCOMPARE(prompts.fileQuestions, 0);
+        QCOMPARE(prompts.fileQuestions, 2);
+        QVERIFY(!QFile::exists(dir.filePath("stopped.bin")));
+    }
+
+    // A write that breaks off, or is stopped, says how many blocks reached the controller:
+    // its memory is part old, part new.
+    void restoreBrokenOff_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("wrong check") << false;
+        QTest::newRow("stopped") << true;
+    }
+    void restoreBrokenOff()
+    {
+        QFETCH(bool, stop);
+        startSim("e=100:blockms=10");
+        auto p = open();
+        PanelDriver d(p.get());
+        const QString path = dir.filePath("broken.bin");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray data(61 * 4 * 128, '\x22');
+            data[0] = 100;
+            data[1] = 0;
+            f.write(QByteArray("V2.2VR40-A\0\0\0", 13) + data);
+        }
+        prompts.openAnswer = path;
+        d.click(D::Restore);
+        CBusyDlg *popup = p->popup(207);
+        QVERIFY(QTest::qWaitFor([&] { return popup->step() > 10; }, 5000));
+        prompts.messages.clear();
+        if (stop)
+            QTest::mouseClick(popup->stopButton(), Qt::LeftButton);
+        else
+            sim->bus.addFault("vr40", 1, {FaultKind::WrongCheck});
+        QVERIFY(QTest::qWaitFor([&] { return !prompts.messages.isEmpty(); }, 5000));
+        const QRegularExpression told(stop ? "^已写入(\\d+)/244块$" : "^读取出错!\n已写入(\\d+)/244块$");
+        const QRegularExpressionMatch m = told.match(prompts.last());
+        QVERIFY2(m.hasMatch(), qPrintable(prompts.last()));
+        const int written = m.captured(1).toInt();
+        QVERIFY(written >= 10);
+        // Every block told was answered well; a stopped write may have one more under way.
+        QTest::qWait(100);
+        const int sent = framesWith(*sim, "143e000108");
+        QVERIFY2(stop ? sent - written <= 1 : sent == written + 1,
+                 qPrintable(QString("%1 sent, %2 told").arg(sent).arg(written)));
+        QVERIFY(!popup->isVisible());
+        QVERIFY(d.enabled(D::Restore));
     }
 };
 

@@ -165,7 +165,9 @@ private slots:
         QTest::newRow("silence") << int(FaultKind::Silence) << int(D::SetMode) << "读数据失败！";
         QTest::newRow("short reply") << int(FaultKind::ShortReply) << int(D::SetMode) << "读数据失败！";
         QTest::newRow("wrong check") << int(FaultKind::WrongCheck) << int(D::SetMode) << "检验错!";
-        QTest::newRow("another address") << int(FaultKind::OtherAddress) << int(D::SetMode) << "检验错!";
+        QTest::newRow("surplus bytes") << int(FaultKind::ExtraBytes) << int(D::SetMode) << "读数据失败！";
+        // The header bytes are the controller's to fill: a good check decides.
+        QTest::newRow("another address") << int(FaultKind::OtherAddress) << int(D::SetMode) << "设置成功!!!";
         QTest::newRow("no port") << -2 << int(D::ResetAlarms) << "没有发现此串口或此串口被占用";
     }
     void failures()
@@ -220,6 +222,17 @@ private slots:
             QVERIFY(d.enabled(id));
         QVERIFY(prompts.messages.isEmpty());
         QVERIFY(waitFor([&] { return !portHeldHere(sim->port()); }, 2000));
+
+        // A read of no entries leaves no bar or count of the last one beside the empty list.
+        auto *bar = p->findChild<QProgressBar *>("logProgress");
+        QCOMPARE(bar->text(), QString("3/3"));
+        d.type(D::LogCount, "0");
+        d.click(D::ReadLog);
+        QVERIFY(waitFor([&] { return d.enabled(D::SetFan); }, 2000));
+        QCOMPARE(p->list()->rowCount(), 0);
+        QCOMPARE(bar->text(), QString());
+        QVERIFY(bar->value() < bar->minimum());
+        QCOMPARE(logState(*p), QString());
     }
 
     // An entry that does not come keeps its number alone, is counted, and the read goes on.

@@ -123,7 +123,8 @@ CVr40Dlg::CVr40Dlg(QWidget *owner) : Vr40FamilyPanel(owner, QStringLiteral("VR40
     for (int id = CBusyDlg::kFirstTemplate; id <= CBusyDlg::kLastTemplate; ++id) {
         auto *popup = new CBusyDlg(id, this);
         popup->setStoppable(true);
-        connect(popup, &CBusyDlg::stopRequested, this, [this] { endTransfer(); });
+        connect(popup, &CBusyDlg::stopRequested, this,
+                [this] { endTransfer(m_transfer.writing ? writtenText() : QString()); });
         m_popups[id] = popup;
     }
 
@@ -220,7 +221,19 @@ void CVr40Dlg::sendClicked()
 
 void CVr40Dlg::backupClicked()
 {
+    if (inJob() || isPolling())
+        return;
+    // The file first, and whether it can be made: minutes of transfer are not read for a
+    // folder that cannot be written. No filter and no extension of our own.
+    const QString path = Prompt::instance().saveFileName(this, QString(), QString(), QString());
+    if (path.isEmpty())
+        return;
+    if (const QString why = vr40::saveTargetRefusal(path); !why.isEmpty()) {
+        showMessage(this, why);
+        return;
+    }
     m_transfer = {};
+    m_transfer.path = path;
     startTransfer(findChild<QPushButton *>(idText(Backup)), false);
 }
 
@@ -234,7 +247,7 @@ void CVr40Dlg::restoreClicked()
         return;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        showMessage(this, tr("打开文件失败!"));
+        showMessage(this, vr40::openFailedText());
         return;
     }
     m_transfer = {};
@@ -275,18 +288,23 @@ std::optional<JobStep> CVr40Dlg::transferStep(int index, const OpResult &r)
         return afterIdentity(r);
     Transfer &t = m_transfer;
     if (!r.ok()) {
-        endTransfer(r.message == portGoneMessage() ? r.message : QCoreApplication::translate("Vr40", "读取出错!"));
+        QString why = r.message == portGoneMessage() ? r.message : QCoreApplication::translate("Vr40", "读取出错!");
+        // A controller written in part holds old and new codes: say how far it got.
+        if (t.writing)
+            why += QLatin1Char('\n') + writtenText();
+        endTransfer(why);
         return std::nullopt;
     }
     if (!t.writing) {
         const QByteArray data = latin(r, "data");
         if (t.group == 0 && t.block == 0) {
-            t.blocks = vr40::blocksPerGroup(vr40::lengthWord(data), t.blockSize);
-            // A word asking for more than the memory holds: the controller is not read.
-            if (t.blocks > vr40::maxBlocksPerGroup(t.blockSize)) {
+            // A word asking for no block, or more than the memory holds: nothing to save.
+            const std::optional<int> blocks = vr40::backupBlocks(data, t.blockSize);
+            if (!blocks) {
                 endTransfer(QCoreApplication::translate("Vr40", "读取出错!"));
                 return std::nullopt;
             }
+            t.blocks = *blocks;
             t.memory = QByteArray(qsizetype(t.blocks) * vr40::Groups * t.blockSize, '\0');
         }
         if (t.block < t.blocks)
@@ -364,6 +382,12 @@ JobStep CVr40Dlg::blockStep(int pauseMs) const
             pauseMs};
 }
 
+QString CVr40Dlg::writtenText() const
+{
+    const Transfer &t = m_transfer;
+    return vr40::writtenText(t.blocks * t.group + t.block, t.blocks * vr40::Groups);
+}
+
 void CVr40Dlg::showPopup(int templateId)
 {
     m_transfer.step = 1;
@@ -396,14 +420,11 @@ void CVr40Dlg::endTransfer(const QString &message)
 void CVr40Dlg::saveBackup()
 {
     const QByteArray file = vr40::fileBytes(m_transfer.identity.version, m_transfer.identity.model, m_transfer.memory);
+    const QString path = m_transfer.path;
     endTransfer();
-    // No filter and no extension of our own: the name is kept as typed.
-    const QString path = Prompt::instance().saveFileName(this, QString(), QString(), QString());
-    if (path.isEmpty())
-        return;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size() || !f.commit())
-        showMessage(this, tr("保存文件失败!"));
+        showMessage(this, vr40::saveFailedText());
 }
 
 void CVr40Dlg::closeEvent(QCloseEvent *event)

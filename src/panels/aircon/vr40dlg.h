@@ -66,6 +66,7 @@ private:
     void showPopup(int templateId);
     void advance();
     void endTransfer(const QString &message = {});
+    QString writtenText() const;  // "已写入%d/%d块" of the write under way
     void saveBackup();
     int pause(int controllerMs) const { return m_pauseMs >= 0 ? m_pauseMs : controllerMs; }
 
@@ -94,6 +95,7 @@ private:
         int block = 0;
         int step = 0;
         QByteArray memory;
+        QString path;  // where a backup goes, chosen before it starts
         CBusyDlg *popup = nullptr;
     } m_transfer;
 };

@@ -51,14 +51,16 @@ CVr40nxDlg::CVr40nxDlg(QWidget *owner) : Vr40FamilyPanel(owner, QStringLiteral("
     cg->addWidget(send, 3, 3);
     m_pulse = new QLineEdit(QStringLiteral("255"), code);
     m_pulse->setObjectName(idText(PulseValue));
-    m_pulse->setPlaceholderText(tr("填写整数值范围(0-255)"));
-    m_pulse->setToolTip(tr("填写整数值范围(0-255)"));
+    // The hint in a line of its own: a placeholder would hide behind the value.
+    auto *pulseHint = new QLabel(tr("填写整数值范围(0-255)"), code);
+    pulseHint->setObjectName(QStringLiteral("pulseHint"));
     auto *pulse = operationButton(Pulse, tr("脉冲控制"));
     auto *level = operationButton(Level, tr("电平控制"));
     cg->addWidget(new QLabel(tr("脉冲方式："), code), 4, 0);
     cg->addWidget(m_pulse, 4, 1);
     cg->addWidget(pulse, 4, 2);
     cg->addWidget(level, 4, 3);
+    cg->addWidget(pulseHint, 5, 1, 1, 3);
 
     // Version and relays.
     auto *about = new QGroupBox(this);

@@ -216,6 +216,8 @@ void CVr90Dlg::toggleLog()
     }
     m_list->clearRows();
     m_logState->clear();
+    // No bar of an earlier read stays beside an empty list.
+    m_logProgress->reset();
     const long long first = decimalValue(m_logFirst->text());
     const long long count = decimalValue(m_logCount->text());
     if (count <= 0) {
