@@ -16,12 +16,12 @@ struct Tr
     Q_DECLARE_TR_FUNCTIONS(Fd300)
 };
 
-// What an operation tells the user when its reply was missing or short, and when it was
-// spoiled (wrong check, extra bytes, another device's or another request's answer).
+// What an operation tells the user when its reply was wrong in its check, and when it was
+// missing, short, or not the answer (extra bytes, another device's or request's answer).
 struct FailureTexts
 {
-    const char *shortReply;
-    const char *badReply;
+    const char *noAnswer;  // missing, short, or not the answer
+    const char *wrongCheck;
 };
 constexpr FailureTexts kSettingTexts{QT_TRANSLATE_NOOP("Fd300", "读数据失败！"),  // address, rate
                                      QT_TRANSLATE_NOOP("Fd300", "检验错!")};
@@ -34,7 +34,7 @@ constexpr FailureTexts kSetResistivityTexts{QT_TRANSLATE_NOOP("Fd300", "读数�
 
 OpResult failure(const Reply &r, const FailureTexts &t)
 {
-    return OpResult::failed(Tr::tr(r.shortReply() ? t.shortReply : t.badReply));
+    return OpResult::failed(Tr::tr(r.outcome == Outcome::WrongCheck ? t.wrongCheck : t.noAnswer));
 }
 
 Reply readWords(ComPort &port, const QByteArray &request, int words, int timeoutMs = kReplyMs)
@@ -295,9 +295,9 @@ OpResult zeroCalibrate(ComPort &port, long long address, Channel ch)
     const Reply r = exchange(port, {request, 7, kZeroCalMs, Check::Crc16, modbusReadReply(request, 1)});
     switch (r.outcome) {
     case Outcome::Good: break;
-    case Outcome::ShortWait: return OpResult::failed(Tr::tr("读取数据失败!"));
     case Outcome::ShortRead: return OpResult::failed(Tr::tr("无数据返回!"));
-    default: return OpResult::failed(Tr::tr("通信校验错误!"));
+    case Outcome::WrongCheck: return OpResult::failed(Tr::tr("通信校验错误!"));
+    default: return OpResult::failed(Tr::tr("读取数据失败!"));  // none, or not the answer
     }
     if (r.bytes[3] == 0 && r.bytes[4] == 1)
         return OpResult::good(Tr::tr("校准成功!"));

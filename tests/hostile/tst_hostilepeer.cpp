@@ -54,6 +54,8 @@ struct Peer
     double drift = 0;      // values that move by themselves: the relative change allowed
     QString name;          // the row's, when the model appears twice
     bool staleShows = true;  // a late reply's values differ from those read after it
+    QString checkFailure;    // set: the text of a wrong check alone, `failures` the others'
+    QList<FaultKind> taken;  // replies taken all the same: bytes the protocol leaves unexamined
 };
 
 Read verb(const QString &model, const QString &name, const QMap<QString, QString> &values = {})
@@ -87,6 +89,11 @@ Pin meterPin()
 // The failure texts: short or silent, then wrong check (also for a good check on a reply
 // that is not the answer).
 const QString kShortOrCheck = QStringLiteral("读数据失败！|检验错!");
+// A reply that is not the answer reads as none: "检验错!" is for a wrong check alone.
+const QString kNoAnswer = QStringLiteral("读数据失败！");
+const QString kWrongCheck = QStringLiteral("检验错!");
+// A checksum frame's header, where its device is judged by length and check alone.
+const QList<FaultKind> kHeaderFaults{FaultKind::OtherAddress, FaultKind::OtherFunction, FaultKind::BadCount};
 
 const QList<Peer> &peers()
 {
@@ -104,14 +111,15 @@ const QList<Peer> &peers()
          pinAs<Kx360Device>([](Kx360Device &d, int s) {
              d.setMeasurements(quint16(200 + s), quint16(210 + 5 * s), quint16(10 + 4 * s), quint16(500 + 30 * s));
          }),
-         kShortOrCheck},
+         kNoAnswer, 0, {}, true, kWrongCheck},
         {"kx315", Family::Modbus, verb("kx315", "read"),
          pinAs<Kx315Device>([](Kx315Device &d, int s) {
              d.setValues(quint16(250 + 11 * s), quint16(600 + 13 * s), quint16(150 + 7 * s));
          }),
-         "读数据失败！|校验错误"},
+         kNoAnswer, 0, {}, true, "校验错误"},
         {"mz21", Family::Modbus, verb("mz21", "read"),
-         pinAs<Mz21Device>([](Mz21Device &d, int s) { d.setInputs(quint8(0x05 << s), quint8(0x21 << s)); }), kShortOrCheck},
+         pinAs<Mz21Device>([](Mz21Device &d, int s) { d.setInputs(quint8(0x05 << s), quint8(0x21 << s)); }),
+         kNoAnswer, 0, {}, true, kWrongCheck},
         {"mz44", Family::Ascii, verb("mz44", "read"),
          pinAs<Mz44Device>([](Mz44Device &d, int s) { d.setInputWord(quint16(0x1234 << s)); }), "读数据错误|返回数据错误"},
         {"nv27", Family::SumFrame, verb("nv27", "read"),
@@ -119,7 +127,7 @@ const QList<Peer> &peers()
              d.setFixedTemperatures({quint16(100 + s), quint16(200 + s), quint16(300 + s), quint16(400 + s)},
                                     {quint16(500 + 3 * s), quint16(600 + 3 * s)});
          }),
-         kShortOrCheck},
+         kNoAnswer, 0, {}, true, kWrongCheck, kHeaderFaults},
         {"vr90", Family::SumFrame,
          [](ComPort &port, long long address) { return vr90::readLogEntry(port, address, 0); },
          pinAs<Vr90Device>([](Vr90Device &d, int s) {
@@ -145,7 +153,7 @@ const QList<Peer> &peers()
          pinAs<Vr40FamilyDevice>([](Vr40FamilyDevice &d, int s) { d.holdTemperature(23.5 + s); }), kShortOrCheck},
         {"px12", Family::SumFrame, verb("px12", "read"),
          pinAs<Px12Device>([](Px12Device &d, int s) { d.setFixed(quint16(12000 + 150 * s), quint16(0x0190 + 0x10 * s)); }),
-         kShortOrCheck},
+         kNoAnswer, 0, {}, true, kWrongCheck, kHeaderFaults},
         // Its live values move by themselves; the voltage coefficient of channel 1 sets them
         // apart. Not after the faulty read: a request of its own would meet the late reply.
         {"px30", Family::Live, verb("px30", "acquire"),
@@ -158,11 +166,11 @@ const QList<Peer> &peers()
              QVERIFY(findModel("px30")->verb("set-ad")->run(port, call).ok());
          },
          "通讯失败!", 0.05, {}, false},
-        {"em20", Family::Modbus, verb("em20", "read"), meterPin(), kShortOrCheck},
-        {"em45", Family::Modbus, verb("em45", "read"), meterPin(), kShortOrCheck},
-        {"em45b", Family::Modbus, verb("em45b", "read"), meterPin(), kShortOrCheck},
-        {"em60", Family::Modbus, verb("em60", "read"), meterPin(), kShortOrCheck},
-        {"em72", Family::Modbus, verb("em72", "read"), meterPin(), kShortOrCheck},
+        {"em20", Family::Modbus, verb("em20", "read"), meterPin(), kNoAnswer, 0, {}, true, kWrongCheck},
+        {"em45", Family::Modbus, verb("em45", "read"), meterPin(), kNoAnswer, 0, {}, true, kWrongCheck},
+        {"em45b", Family::Modbus, verb("em45b", "read"), meterPin(), kNoAnswer, 0, {}, true, kWrongCheck},
+        {"em60", Family::Modbus, verb("em60", "read"), meterPin(), kNoAnswer, 0, {}, true, kWrongCheck},
+        {"em72", Family::Modbus, verb("em72", "read"), meterPin(), kNoAnswer, 0, {}, true, kWrongCheck},
         {"fd300", Family::Modbus, verb("fd300", "status"),
          pinAs<Fd300Device>([](Fd300Device &d, int s) { d.setStates(s % 2, (s + 1) % 3, quint16(120 + 7 * s), quint16(340 + 9 * s)); }),
          ""},
@@ -319,11 +327,12 @@ private slots:
         b.fault(fault);
         const int sent = b.replies;
         const OpResult hit = b.read();
-        const bool harmless = k == FaultKind::Trickle;
+        const bool harmless = k == FaultKind::Trickle || p.taken.contains(k);
         if (!harmless) {
             QVERIFY2(hit.status == Status::Failed, qPrintable(hit.message + " | " + text(shown(hit))));
             QVERIFY2(shown(hit).isEmpty(), qPrintable(text(shown(hit))));
-            const QRegularExpression failure(QStringLiteral("^(%1)$").arg(p.failures));
+            const QString texts = k == FaultKind::WrongCheck && !p.checkFailure.isEmpty() ? p.checkFailure : p.failures;
+            const QRegularExpression failure(QStringLiteral("^(%1)$").arg(texts));
             QVERIFY2(failure.match(hit.message).hasMatch(), qPrintable("failure text: " + hit.message));
         }
 

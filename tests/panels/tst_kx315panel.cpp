@@ -228,7 +228,7 @@ private slots:
             QTest::newRow(name + " short") << b << int(FaultKind::ShortReply) << "读数据失败！";
             QTest::newRow(name + " extra") << b << int(FaultKind::ExtraBytes) << "读数据失败！";
             QTest::newRow(name + " bad check") << b << int(FaultKind::WrongCheck) << "校验错误";
-            QTest::newRow(name + " other address") << b << int(FaultKind::OtherAddress) << "校验错误";
+            QTest::newRow(name + " other address") << b << int(FaultKind::OtherAddress) << "读数据失败！";
         }
         QTest::newRow("set address silent") << int(D::SetAddress) << int(FaultKind::Silence) << "读数据失败！";
         QTest::newRow("set address bad check") << int(D::SetAddress) << int(FaultKind::WrongCheck) << "设置地址失败";
@@ -243,7 +243,7 @@ private slots:
             const QByteArray name = QByteArray::number(b);
             QTest::newRow(name + " silent") << b << int(FaultKind::Silence) << "接收到的数据个数错误!";
             QTest::newRow(name + " bad check") << b << int(FaultKind::WrongCheck) << "校验错误!";
-            QTest::newRow(name + " bad count") << b << int(FaultKind::BadCount) << "校验错误!";
+            QTest::newRow(name + " bad count") << b << int(FaultKind::BadCount) << "接收到的数据个数错误!";
         }
     }
     void failures()
