@@ -189,7 +189,10 @@ OpResult pollUnit(ComPort &port, int address)
     // The capacity is asked for even when the battery read failed.
     const Reply capacity = send(port, address, ReadCapacity, {}, MultiWaitMs);
     OpResult out = OpResult::failed();
-    out.values = format(battery.good() ? decodeBattery(battery.bytes) : Battery{});
+    // No voltage at all when the unit did not answer: applyUnit shows zero for it, and the
+    // caller can tell that the unit itself never answered.
+    if (battery.good())
+        out.values = format(decodeBattery(battery.bytes));
     if (!battery.good()) {
         out.message = failureText(battery);
     } else if (!capacity.good()) {

@@ -306,6 +306,7 @@ private slots:
         px12::UnitTexts unit{QStringLiteral("12.000"), QStringLiteral("20.0"), QStringLiteral("40")};
         const OpResult bad = px12::pollUnit(*port, 61);
         QVERIFY(!bad.ok());
+        QVERIFY(bad.value("voltage").isEmpty());  // the unit's own reply never came
         QCOMPARE(sim.framesHex().size(), 2);
         px12::applyUnit(unit, bad);
         QCOMPARE(unit.voltage, QString("0.000"));
