@@ -184,19 +184,21 @@ Values decodeLogEntry(int number, const QByteArray &bytes, int at)
                {QStringLiteral("channel"), QString()},
                {QStringLiteral("kind"), QString()},
                {QStringLiteral("position"), QString()}};
-    const QString position = positionText(wordAt(bytes, at + 8));
-    // Channel B first, then A: an entry with both shows channel A.
-    for (const auto &[state, name] : {std::pair{b(6), QStringLiteral("B")}, std::pair{b(7), QStringLiteral("A")}}) {
-        if (state == Leak) {
-            row[2].second = name;
-            row[3].second = Tr::tr("漏水");
-            row[4].second = position;
-        } else if (state == LineBreak) {
-            row[2].second = name;
-            row[3].second = Tr::tr("断线");
-            row[4].second = QString();
-        }
+    // Channel A first, then B: an entry with both alarming shows both, not A alone.
+    QStringList channels, kinds;
+    bool leak = false;
+    for (const auto &[state, name] : {std::pair{b(7), QStringLiteral("A")}, std::pair{b(6), QStringLiteral("B")}}) {
+        if (state != Leak && state != LineBreak)
+            continue;
+        channels << name;
+        kinds << (state == Leak ? Tr::tr("漏水") : Tr::tr("断线"));
+        leak = leak || state == Leak;
     }
+    row[2].second = channels.join(QLatin1Char('/'));
+    row[3].second = kinds.join(QLatin1Char('/'));
+    // The entry has one position: a leak's.
+    if (leak)
+        row[4].second = positionText(wordAt(bytes, at + 8));
     return row;
 }
 
@@ -321,11 +323,19 @@ OpResult clearLog(ComPort &port, long long address)
 
 QList<int> logBlocks(int count)
 {
-    if (count < 0 || count > kMaxEntries)
+    if (count < 0)
         return {};
+    count = std::min(count, kMaxEntries);
     if (count <= kFirstBlockEntries)
         return {count};  // none still asks for an empty block
     return {kFirstBlockEntries, count - kFirstBlockEntries};
+}
+
+QString logBeyondReach(int count)
+{
+    if (count <= kMaxEntries)
+        return {};
+    return Tr::tr("设备报告%1条日志，只能读取前%2条").arg(count).arg(kMaxEntries);
 }
 
 OpResult readLogBlock(ComPort &port, long long address, bool second, int entries, int firstNumber)
@@ -358,6 +368,12 @@ OpResult readLog(ComPort &port, long long address)
             break;
         }
         out.rows += block.rows;
+    }
+    if (out.ok()) {
+        if (const QString beyond = logBeyondReach(head.value(QStringLiteral("count")).toInt()); !beyond.isEmpty()) {
+            out.status = Status::Failed;
+            out.message = beyond;
+        }
     }
     return out;
 }
@@ -409,7 +425,8 @@ ModelEntry makeModel()
                    integerArg(QStringLiteral("m"), 0, 59),      integerArg(QStringLiteral("s"), 0, 59)};
 
     VerbSpec log = makeVerb(QStringLiteral("read-log"),
-                            QStringLiteral("Reads the alarm log (none when the monitor reports more than 40 entries)."),
+                            QStringLiteral("Reads the alarm log: the first 40 entries, and fails saying so when the monitor "
+                                           "reports more."),
                             [](ComPort &p, const VerbCall &c) { return readLog(p, c.address); }, {"count"});
     log.rowKeys = QStringList{"number", "time", "channel", "kind", "position"};
 
