@@ -27,6 +27,15 @@ QByteArray entry(int stateB, int stateA, int position)
     return b;
 }
 
+// The texts of a log row as the list shows them.
+QStringList rowTexts(const OpResult &r, int i)
+{
+    QStringList t;
+    for (const auto &kv : r.rows.value(i))
+        t << kv.second;
+    return t;
+}
+
 Fd300Device::Entry simEntry(int minute, int stateB, int stateA, quint16 position)
 {
     return {QDateTime(QDate(2025, 1, 2), QTime(3, minute)), stateB, stateA, position};
@@ -380,12 +389,7 @@ private slots:
         QVERIFY(port);
         const OpResult r = fd300::readLog(*port, 1);
         QCOMPARE(r.rows.size(), 3);
-        const auto texts = [&](int i) {
-            QStringList t;
-            for (const auto &kv : r.rows[i])
-                t << kv.second;
-            return t;
-        };
+        const auto texts = [&](int i) { return rowTexts(r, i); };
         QCOMPARE(texts(0), (QStringList{"0", "2025-1-2 3:4", "B", "漏水", "12.34"}));
         QCOMPARE(texts(1), (QStringList{"1", "2025-1-2 3:5", "B", "断线", ""}));
         QCOMPARE(texts(2), (QStringList{"2", "2025-1-2 3:6", "A/B", "漏水/漏水", "0.77"}));
@@ -449,12 +453,7 @@ private slots:
         QCOMPARE(r.message, QString("设备报告41条日志，只能读取前40条"));
         QCOMPARE(r.value("count"), QString("41"));
         QCOMPARE(r.rows.size(), 40);
-        const auto texts = [&](int i) {
-            QStringList t;
-            for (const auto &kv : r.rows[i])
-                t << kv.second;
-            return t;
-        };
+        const auto texts = [&](int i) { return rowTexts(r, i); };
         QCOMPARE(texts(0), (QStringList{"0", "2024-1-2 10:0", "A", "漏水", "2.56"}));
         QCOMPARE(texts(1), (QStringList{"1", "2024-1-2 10:1", "B", "漏水", "2.57"}));
         QCOMPARE(texts(3), (QStringList{"3", "2024-1-2 10:3", "A/B", "断线/漏水", "2.59"}));
