@@ -320,16 +320,16 @@ int main(int argc, char *argv[])
                 ok &= save(curves, out, QStringLiteral("curve.png"));
                 // The same drawing exported as a PNG, and as the printer gets it: an A4
                 // page (here at 150 dpi, the print button's routine).
-                if (auto *chart = curves->findChild<CCurveChart *>(QStringLiteral("chart"))) {
+                if (auto *chart = curves->findChild<vlm::CCurveChart *>(QStringLiteral("chart"))) {
                     if (!g_english) {
-                        ok &= px30::renderPng(chart->drawing(), QDir(out).filePath(QStringLiteral("curve-export.png")),
+                        ok &= vlm::px30::renderPng(chart->drawing(), QDir(out).filePath(QStringLiteral("curve-export.png")),
                                               false)
                                   .isEmpty();
                         QImage page(1754, 1240, QImage::Format_RGB32);
                         page.setDotsPerMeterX(5906);
                         page.setDotsPerMeterY(5906);
                         page.fill(Qt::white);
-                        px30::paintPage(chart->drawing(), page);
+                        vlm::px30::paintPage(chart->drawing(), page);
                         ok &= saveShot(QPixmap::fromImage(page), out, QStringLiteral("curve-print.png"));
                     }
                 } else {

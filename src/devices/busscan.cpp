@@ -36,14 +36,23 @@ std::pair<int, int> Order::next()
 }
 
 namespace {
-// Two models that answer one probe alike, and a read that the first answers and the second
-// has no answer to.
+using Read = std::function<Reply(ComPort &, int address)>;
+
+// Two models that answer one probe alike, a read that only the first answers whole, and
+// (where silence to it does not tell) one that only the second answers whole.
 struct Tiebreak
 {
     const char *first;
     const char *second;
-    std::function<Reply(ComPort &, int address)> firstOnly;
+    Read firstOnly;
+    Read secondOnly = {};
 };
+
+// A command of the VR40 family's frame answered by `replyLength` bytes.
+Read vr40Command(quint8 command, int replyLength)
+{
+    return [command, replyLength](ComPort &p, int a) { return vr40family::send(p, a, command, {}, replyLength, 500); };
+}
 
 const QList<Tiebreak> &tiebreaks()
 {
@@ -51,14 +60,17 @@ const QList<Tiebreak> &tiebreaks()
         // The EM45B has a version register, the EM45 none.
         {"em45b", "em45", [](ComPort &p, int a) { return meter::readWords(p, a, 0x03, em45::Version, 1, 500).reply; }},
         // The VR40 tells its model text, the VR40N has no such command.
-        {"vr40", "vr40n",
-         [](ComPort &p, int a) { return vr40family::send(p, a, vr40::ReadModel, {}, vr40::ModelReply, 500); }},
+        {"vr40", "vr40n", vr40Command(vr40::ReadModel, vr40::ModelReply)},
+        // Both answer the VR40NX's state read; command 0x00 gives the VR40NX's three
+        // measurements, the VR40N's temperature alone.
+        {"vr40nx", "vr40n", vr40Command(0x00, 15), vr40Command(0x00, 11)},
     };
     return t;
 }
 
-// Keeps the one model of a pair that a read tells: its answer names the first, silence the
-// second; a reply that is neither leaves both.
+// Keeps the one model of a pair that a read tells: the first's read answered names the
+// first; the second's answered, or (without one) silence to the first's, names the second;
+// anything else leaves both.
 void tellApart(ComPort &port, QList<const ModelEntry *> &found, int address)
 {
     for (const Tiebreak &t : tiebreaks()) {
@@ -69,7 +81,7 @@ void tellApart(ComPort &port, QList<const ModelEntry *> &found, int address)
         const Reply r = t.firstOnly(port, address);
         if (r.good())
             found.removeAll(second);
-        else if (r.bytes.isEmpty())
+        else if (t.secondOnly ? t.secondOnly(port, address).good() : r.bytes.isEmpty())
             found.removeAll(first);
     }
 }
@@ -85,9 +97,12 @@ QString Hit::word() const
 
 QString Hit::title() const
 {
+    // Models of one panel share its title ("EM45B/EM45"): once.
     QStringList w;
     for (const ModelEntry *m : models)
-        w << m->title;
+        for (const QString &part : m->title.split(QLatin1Char('/')))
+            if (!w.contains(part))
+                w << part;
     return w.join(QLatin1Char('/'));
 }
 

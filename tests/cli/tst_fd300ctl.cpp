@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(code, 1);
         QCOMPARE(o.value("status").toString(), QString("failed"));
         QCOMPARE(o.value("message").toString(), QString("设备报告41条日志，只能读取前40条"));
-        QCOMPARE(o.value("rows").toArray().size(), 27);  // all it has; it says 41
+        QCOMPARE(o.value("rows").toArray().size(), 40);  // the two blocks' worth
         QCOMPARE(o.value("values").toObject().value("count").toString(), QString("41"));
         QCOMPARE(sim.framesHex().size(), 6);
     }

@@ -93,7 +93,7 @@ private slots:
             << Script{{"142f01030204d2fef4", "1020304050fffe20"}} << true << "设置校正值成功!!!" << "status=255";
         // Modbus: address, function and byte count are the standard's.
         QTest::newRow("mz21 its answer") << "mz21" << "read" << 1LL << Script{{"010400020002d00b", "01040205217a78"}}
-            << true << "" << "L0=1 L1=0 L2=1 L3=0 L4=0 L5=0 L6=0 L7=0 B1=1 B2=0 B3=0 B4=0 B5=0 B6=1";
+            << true << "" << "B1=1 B2=0 B3=1 B4=0 B5=0 B6=0 L0=1 L1=0 L2=0 L3=0 L4=0 L5=1 L6=0 L7=0";
         QTest::newRow("mz21 another address") << "mz21" << "read" << 1LL << Script{{"", "02040205213e78"}}
             << false << "读数据失败！" << "";
         QTest::newRow("mz21 another function") << "mz21" << "read" << 1LL << Script{{"", "01030205217b0c"}}

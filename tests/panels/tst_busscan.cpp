@@ -190,14 +190,15 @@ private slots:
     }
 
     // Models whose probes a device answers alike make one row, told apart by a read only
-    // one of them answers: the EM45B's version, the VR40's model text.
+    // one of them answers: the EM45B's version, the VR40's model text, the VR40NX's
+    // measurements.
     void modelsAnsweringAlikeAreOneDevice()
     {
-        SimFixture sim({{"em45b", 1, 9600}, {"em45", 2, 9600}, {"vr40", 3, 9600}, {"vr40n", 4, 9600}});
+        SimFixture sim({{"em45b", 1, 9600}, {"em45", 2, 9600}, {"vr40", 3, 9600}, {"vr40n", 4, 9600}, {"vr40nx", 5, 9600}});
         QVERIFY(sim.ok());
         auto dlg = openScan(sim.port(), 0, 5);
         auto *models = dlg->findChild<QListWidget *>("models");
-        const QStringList wanted{"em45b", "em45", "vr40", "vr40n"};
+        const QStringList wanted{"em45b", "em45", "vr40", "vr40n", "vr40nx"};
         for (int i = 0; i < models->count(); ++i)
             models->item(i)->setCheckState(wanted.contains(models->item(i)->data(Qt::UserRole).toString()) ? Qt::Checked
                                                                                                          : Qt::Unchecked);
@@ -208,8 +209,8 @@ private slots:
         QStringList found;
         for (const busscan::Hit &h : dlg->hits())
             found << QString("%1 %2 %3").arg(h.word()).arg(h.address).arg(h.baud);
-        QCOMPARE(found, (QStringList{"em45b 1 9600", "em45 2 9600", "vr40 3 9600", "vr40n 4 9600"}));
-        QCOMPARE(dlg->findChild<QLabel *>("status")->text(), QString("扫描完成，找到 4 台设备"));
+        QCOMPARE(found, (QStringList{"em45b 1 9600", "em45 2 9600", "vr40 3 9600", "vr40n 4 9600", "vr40nx 5 9600"}));
+        QCOMPARE(dlg->findChild<QLabel *>("status")->text(), QString("扫描完成，找到 5 台设备"));
     }
 
     // A meter that answers the probe but garbles the version read: nothing tells the two

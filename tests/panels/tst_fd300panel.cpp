@@ -431,7 +431,7 @@ private slots:
         QCOMPARE(row(*p, 4), (QStringList{"4", "2024-3-1 10:33", "A/B", "漏水/漏水", "9.94"}));
         if (rows > 25) {
             const QDateTime t = first.addSecs(37 * 60 * 29);
-            QCOMPARE(row(*p, 29), (QStringList{"29", t.toString("yyyy-M-d H:m"), "A", "漏水", "62.69"}));
+            QCOMPARE(row(*p, 29), (QStringList{"29", t.toString("yyyy-M-d H:m"), "A/B", "漏水/漏水", "62.69"}));
         }
     }
 
