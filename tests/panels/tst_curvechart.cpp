@@ -173,6 +173,21 @@ private slots:
             for (int j = i + 1; j < l.labels.size(); ++j)
                 QVERIFY2(!a.box.intersects(l.labels[j].box), qPrintable(a.text + " over " + l.labels[j].text));
         }
+        // Drawn where the layout says: ink in every label's box (a 1200 dpi page goes to a
+        // PDF, too large a picture to look into).
+        if (dpi <= 300) {
+            const QImage image = render(d, page.size(), false, dpi);
+            for (const ChartLabel &a : l.labels) {
+                bool ink = false;
+                const QRect box = a.box.toAlignedRect() & image.rect();
+                for (int y = box.top(); y <= box.bottom() && !ink; ++y)
+                    for (int x = box.left(); x <= box.right() && !ink; ++x)
+                        ink = image.pixelColor(x, y) != QColor(Qt::white) && image.pixelColor(x, y).lightness() < 200;
+                QVERIFY2(ink, qPrintable(a.text));
+            }
+        } else {
+            QCOMPARE(renderPdf(d, dir.filePath("at1200.pdf"), true), QString());
+        }
         // Each "#n" in the right margin, beside its curve's end when there is room.
         for (const ChartLabel &a : l.labels)
             if (a.curve >= 0)
