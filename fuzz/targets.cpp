@@ -165,6 +165,7 @@ void replies(Input &in)
             for (int i = 0; i < entries; ++i)
                 use(fd300::decodeLogEntry(i + 1, reply, 3 + fd300::kEntryBytes * i));
             g_sink = g_sink + blocks.size();
+            use(fd300::logBeyondReach(count));
         },
         [](Input &in) {  // MZ21 inputs
             const QByteArray raw = in.rest();
@@ -288,8 +289,10 @@ void px30bin(Input &in)
     use(px30::groupDateText(group));
     use(px30::proposedName(group));
     g_sink = g_sink + px30::pointCount(group);
+    use(px30::groupFault(group));
     if (const auto set = px30::convertGroup(group)) {
         g_sink = g_sink + px30::pointTexts(*set, point).size() + px30::pointTexts(*set, set->points()).size();
+        use(px30::pointRefusal(*set, point));
         use(px30::dateTimeText(set->start));
         use(px30::timeText(set->end));
     }

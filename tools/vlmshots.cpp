@@ -8,6 +8,8 @@
 #include "app/testapp.h"
 #include "link/line.h"
 #include "link/portlist.h"
+#include "devices/px30chart.h"
+#include "panels/battery/curvechart.h"
 #include "panels/panelsettings.h"
 #include "panels/tools/busscandlg.h"
 #include "sim/demobus.h"
@@ -20,6 +22,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -323,6 +326,23 @@ int main(int argc, char *argv[])
             pause(500);
             if (auto *curves = px30->findChild<QDialog *>()) {
                 ok &= save(curves, out, QStringLiteral("curve.png"));
+                // The same drawing exported as a PNG, and as the printer gets it: an A4
+                // page (here at 150 dpi, the print button's routine).
+                if (auto *chart = curves->findChild<vlm::CCurveChart *>(QStringLiteral("chart"))) {
+                    if (!g_english) {
+                        ok &= vlm::px30::renderPng(chart->drawing(), QDir(out).filePath(QStringLiteral("curve-export.png")),
+                                              false)
+                                  .isEmpty();
+                        QImage page(1754, 1240, QImage::Format_RGB32);
+                        page.setDotsPerMeterX(5906);
+                        page.setDotsPerMeterY(5906);
+                        page.fill(Qt::white);
+                        vlm::px30::paintPage(chart->drawing(), page);
+                        ok &= saveShot(QPixmap::fromImage(page), out, QStringLiteral("curve-print.png"));
+                    }
+                } else {
+                    ok = false;
+                }
                 curves->accept();
             } else {
                 ok = false;

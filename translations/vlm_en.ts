@@ -524,6 +524,10 @@
         <source>正在搜索波特率%d地址%d</source>
         <translation>Searching baud rate %d, address %d</translation>
     </message>
+    <message>
+        <source>设备报告%1条日志，只能读取前%2条</source>
+        <translation>The device reports %1 log entries; only the first %2 can be read</translation>
+    </message>
 </context>
 <context>
     <name>Kx315</name>
@@ -1140,6 +1144,38 @@ SN: </translation>
         <source>保存文件失败!</source>
         <translation>Failed to save file!</translation>
     </message>
+    <message>
+        <source>数据头不完整</source>
+        <translation>the group header is cut short</translation>
+    </message>
+    <message>
+        <source>数据点不足：数据头为%1点，只有%2点</source>
+        <translation>points missing: the header says %1, there are %2</translation>
+    </message>
+    <message>
+        <source>日期不是有效的BCD日期：%1</source>
+        <translation>the date is not a valid BCD date: %1</translation>
+    </message>
+    <message>
+        <source>错误点数</source>
+        <translation>Invalid point number</translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
+    </message>
+    <message>
+        <source>文件头不完整（%1字节）</source>
+        <translation>the file header is cut short (%1 bytes)</translation>
+    </message>
+    <message>
+        <source>长度%1超过%2字节</source>
+        <translation>length %1 above %2 bytes</translation>
+    </message>
+    <message>
+        <source>长度%1超出文件（其后只有%2字节）</source>
+        <translation>length %1 beyond the file (only %2 bytes follow)</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1154,6 +1190,13 @@ SN: </translation>
     <message>
         <source>时间</source>
         <translation>Time</translation>
+    </message>
+</context>
+<context>
+    <name>ReplyNote</name>
+    <message>
+        <source>帧头与预期不同：</source>
+        <translation>header not as expected: </translation>
     </message>
 </context>
 <context>
@@ -2202,6 +2245,18 @@ SN: </translation>
         <source>停止读取</source>
         <translation>Stop reading</translation>
     </message>
+    <message>
+        <source>已读取1000/1000条，失败1000条</source>
+        <translation>Read 1000/1000, 1000 failed</translation>
+    </message>
+    <message>
+        <source>已读取%d/%d条</source>
+        <translation>Read %d/%d</translation>
+    </message>
+    <message>
+        <source>，失败%d条</source>
+        <translation>, %d failed</translation>
+    </message>
 </context>
 <context>
     <name>vlm::CKx360Dlg</name>
@@ -2693,14 +2748,6 @@ SN: </translation>
     <message>
         <source>打开通信端口失败</source>
         <translation>Failed to open port</translation>
-    </message>
-    <message>
-        <source>错误点数</source>
-        <translation>Invalid point number</translation>
-    </message>
-    <message>
-        <source>错误值</source>
-        <translation>Invalid value</translation>
     </message>
     <message>
         <source>Data Files (*.bin)</source>

@@ -615,7 +615,7 @@ QString prepareScan(const Command &c, QString *port, busscan::Plan *plan)
 
 Values hitRow(const busscan::Hit &h)
 {
-    return {{QStringLiteral("model"), h.model->word},
+    return {{QStringLiteral("model"), h.word()},
             {QStringLiteral("address"), QString::number(h.address)},
             {QStringLiteral("baud"), QString::number(h.baud)}};
 }

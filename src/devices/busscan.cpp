@@ -1,5 +1,9 @@
 #include "devices/busscan.h"
 
+#include "devices/em45.h"
+#include "devices/meter.h"
+#include "devices/vr40.h"
+#include "devices/vr40frames.h"
 #include "link/comport.h"
 #include "link/exchange.h"
 
@@ -31,6 +35,77 @@ std::pair<int, int> Order::next()
     return {m_rates[i / m_count], m_from + i % m_count};
 }
 
+namespace {
+using Read = std::function<Reply(ComPort &, int address)>;
+
+// Two models that answer one probe alike, a read that only the first answers whole, and
+// (where silence to it does not tell) one that only the second answers whole.
+struct Tiebreak
+{
+    const char *first;
+    const char *second;
+    Read firstOnly;
+    Read secondOnly = {};
+};
+
+// A command of the VR40 family's frame answered by `replyLength` bytes.
+Read vr40Command(quint8 command, int replyLength)
+{
+    return [command, replyLength](ComPort &p, int a) { return vr40family::send(p, a, command, {}, replyLength, 500); };
+}
+
+const QList<Tiebreak> &tiebreaks()
+{
+    static const QList<Tiebreak> t{
+        // The EM45B has a version register, the EM45 none.
+        {"em45b", "em45", [](ComPort &p, int a) { return meter::readWords(p, a, 0x03, em45::Version, 1, 500).reply; }},
+        // The VR40 tells its model text, the VR40N has no such command.
+        {"vr40", "vr40n", vr40Command(vr40::ReadModel, vr40::ModelReply)},
+        // Both answer the VR40NX's state read; command 0x00 gives the VR40NX's three
+        // measurements, the VR40N's temperature alone.
+        {"vr40nx", "vr40n", vr40Command(0x00, 15), vr40Command(0x00, 11)},
+    };
+    return t;
+}
+
+// Keeps the one model of a pair that a read tells: the first's read answered names the
+// first; the second's answered, or (without one) silence to the first's, names the second;
+// anything else leaves both.
+void tellApart(ComPort &port, QList<const ModelEntry *> &found, int address)
+{
+    for (const Tiebreak &t : tiebreaks()) {
+        const ModelEntry *first = findModel(QString::fromLatin1(t.first));
+        const ModelEntry *second = findModel(QString::fromLatin1(t.second));
+        if (!found.contains(first) || !found.contains(second))
+            continue;
+        const Reply r = t.firstOnly(port, address);
+        if (r.good())
+            found.removeAll(second);
+        else if (t.secondOnly ? t.secondOnly(port, address).good() : r.bytes.isEmpty())
+            found.removeAll(first);
+    }
+}
+}  // namespace
+
+QString Hit::word() const
+{
+    QStringList w;
+    for (const ModelEntry *m : models)
+        w << m->word;
+    return w.join(QLatin1Char('/'));
+}
+
+QString Hit::title() const
+{
+    // Models of one panel share its title ("EM45B/EM45"): once.
+    QStringList w;
+    for (const ModelEntry *m : models)
+        for (const QString &part : m->title.split(QLatin1Char('/')))
+            if (!w.contains(part))
+                w << part;
+    return w.join(QLatin1Char('/'));
+}
+
 QList<const ModelEntry *> probeAddress(ComPort &port, const QList<const ModelEntry *> &models, int address,
                                        int marginMs)
 {
@@ -43,6 +118,7 @@ QList<const ModelEntry *> probeAddress(ComPort &port, const QList<const ModelEnt
         if (probeConfirmed(port, s->search.probe, address))
             found.append(m);
     }
+    tellApart(port, found, address);
     return found;
 }
 
@@ -64,8 +140,8 @@ Step::Kind run(const QString &portName, Plan plan, SearchFlag &flag, const std::
             return Step::PortError;
         }
         last = {Step::Progress, baud, address, {}};
-        for (const ModelEntry *m : probeAddress(*port, plan.models, address, plan.marginMs))
-            last.hits.append({m, baud, address});
+        if (const auto found = probeAddress(*port, plan.models, address, plan.marginMs); !found.isEmpty())
+            last.hits.append({found, baud, address});
         report(last);
     }
     report({Step::Done, last.baud, last.address, {}});

@@ -19,11 +19,15 @@ struct Plan
     int marginMs = 20;                  // turnaround allowed on top of the line time
 };
 
+// One device: where it answered, and every model it may be. Models whose probes it
+// answers alike and that no read tells apart are all named.
 struct Hit
 {
-    const ModelEntry *model = nullptr;
+    QList<const ModelEntry *> models;
     int baud = 0;
     int address = 0;
+    QString word() const;   // "em45b/em45"
+    QString title() const;  // "EM45B/EM45"
 };
 
 // Rate by rate (the port's rate changes once per rate, not once per probe), then address.
@@ -45,7 +49,8 @@ private:
 
 // Every model of `models` that searches at the port's rate, probed at `address` with the
 // wait cut to the line time plus `marginMs`; a hit is confirmed by a second probe. The
-// models that answered.
+// models that answered and that the device may be: where two answered alike and a read
+// that only one of them answers tells them apart, that one alone.
 QList<const ModelEntry *> probeAddress(ComPort &port, const QList<const ModelEntry *> &models, int address,
                                        int marginMs);
 
@@ -55,7 +60,7 @@ struct Step
     Kind kind = Progress;
     int baud = 0;
     int address = -1;
-    QList<Hit> hits;  // found at this step
+    QList<Hit> hits;  // found at this step: at most one device
 };
 
 // The whole scan on a port of its own (the command line); `report` gets every step.

@@ -16,12 +16,12 @@ struct Tr
     Q_DECLARE_TR_FUNCTIONS(Fd300)
 };
 
-// What an operation tells the user when its reply was missing or short, and when it was
-// spoiled (wrong check, extra bytes, another device's or another request's answer).
+// What an operation tells the user when its reply was wrong in its check, and when it was
+// missing, short, or not the answer (extra bytes, another device's or request's answer).
 struct FailureTexts
 {
-    const char *shortReply;
-    const char *badReply;
+    const char *noAnswer;  // missing, short, or not the answer
+    const char *wrongCheck;
 };
 constexpr FailureTexts kSettingTexts{QT_TRANSLATE_NOOP("Fd300", "读数据失败！"),  // address, rate
                                      QT_TRANSLATE_NOOP("Fd300", "检验错!")};
@@ -34,7 +34,7 @@ constexpr FailureTexts kSetResistivityTexts{QT_TRANSLATE_NOOP("Fd300", "读数�
 
 OpResult failure(const Reply &r, const FailureTexts &t)
 {
-    return OpResult::failed(Tr::tr(r.shortReply() ? t.shortReply : t.badReply));
+    return OpResult::failed(Tr::tr(r.outcome == Outcome::WrongCheck ? t.wrongCheck : t.noAnswer));
 }
 
 Reply readWords(ComPort &port, const QByteArray &request, int words, int timeoutMs = kReplyMs)
@@ -184,19 +184,21 @@ Values decodeLogEntry(int number, const QByteArray &bytes, int at)
                {QStringLiteral("channel"), QString()},
                {QStringLiteral("kind"), QString()},
                {QStringLiteral("position"), QString()}};
-    const QString position = positionText(wordAt(bytes, at + 8));
-    // Channel B first, then A: an entry with both shows channel A.
-    for (const auto &[state, name] : {std::pair{b(6), QStringLiteral("B")}, std::pair{b(7), QStringLiteral("A")}}) {
-        if (state == Leak) {
-            row[2].second = name;
-            row[3].second = Tr::tr("漏水");
-            row[4].second = position;
-        } else if (state == LineBreak) {
-            row[2].second = name;
-            row[3].second = Tr::tr("断线");
-            row[4].second = QString();
-        }
+    // Channel A first, then B: an entry with both alarming shows both, not A alone.
+    QStringList channels, kinds;
+    bool leak = false;
+    for (const auto &[state, name] : {std::pair{b(7), QStringLiteral("A")}, std::pair{b(6), QStringLiteral("B")}}) {
+        if (state != Leak && state != LineBreak)
+            continue;
+        channels << name;
+        kinds << (state == Leak ? Tr::tr("漏水") : Tr::tr("断线"));
+        leak = leak || state == Leak;
     }
+    row[2].second = channels.join(QLatin1Char('/'));
+    row[3].second = kinds.join(QLatin1Char('/'));
+    // The entry has one position: a leak's.
+    if (leak)
+        row[4].second = positionText(wordAt(bytes, at + 8));
     return row;
 }
 
@@ -295,9 +297,9 @@ OpResult zeroCalibrate(ComPort &port, long long address, Channel ch)
     const Reply r = exchange(port, {request, 7, kZeroCalMs, Check::Crc16, modbusReadReply(request, 1)});
     switch (r.outcome) {
     case Outcome::Good: break;
-    case Outcome::ShortWait: return OpResult::failed(Tr::tr("读取数据失败!"));
     case Outcome::ShortRead: return OpResult::failed(Tr::tr("无数据返回!"));
-    default: return OpResult::failed(Tr::tr("通信校验错误!"));
+    case Outcome::WrongCheck: return OpResult::failed(Tr::tr("通信校验错误!"));
+    default: return OpResult::failed(Tr::tr("读取数据失败!"));  // none, or not the answer
     }
     if (r.bytes[3] == 0 && r.bytes[4] == 1)
         return OpResult::good(Tr::tr("校准成功!"));
@@ -321,11 +323,19 @@ OpResult clearLog(ComPort &port, long long address)
 
 QList<int> logBlocks(int count)
 {
-    if (count < 0 || count > kMaxEntries)
+    if (count < 0)
         return {};
+    count = std::min(count, kMaxEntries);
     if (count <= kFirstBlockEntries)
         return {count};  // none still asks for an empty block
     return {kFirstBlockEntries, count - kFirstBlockEntries};
+}
+
+QString logBeyondReach(int count)
+{
+    if (count <= kMaxEntries)
+        return {};
+    return Tr::tr("设备报告%1条日志，只能读取前%2条").arg(count).arg(kMaxEntries);
 }
 
 OpResult readLogBlock(ComPort &port, long long address, bool second, int entries, int firstNumber)
@@ -358,6 +368,12 @@ OpResult readLog(ComPort &port, long long address)
             break;
         }
         out.rows += block.rows;
+    }
+    if (out.ok()) {
+        if (const QString beyond = logBeyondReach(head.value(QStringLiteral("count")).toInt()); !beyond.isEmpty()) {
+            out.status = Status::Failed;
+            out.message = beyond;
+        }
     }
     return out;
 }
@@ -409,7 +425,8 @@ ModelEntry makeModel()
                    integerArg(QStringLiteral("m"), 0, 59),      integerArg(QStringLiteral("s"), 0, 59)};
 
     VerbSpec log = makeVerb(QStringLiteral("read-log"),
-                            QStringLiteral("Reads the alarm log (none when the monitor reports more than 40 entries)."),
+                            QStringLiteral("Reads the alarm log: the first 40 entries, and fails saying so when the monitor "
+                                           "reports more."),
                             [](ComPort &p, const VerbCall &c) { return readLog(p, c.address); }, {"count"});
     log.rowKeys = QStringList{"number", "time", "channel", "kind", "position"};
 

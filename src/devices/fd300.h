@@ -36,7 +36,7 @@ enum Register : quint16 {
 enum class Channel { A, B };
 enum State { Normal = 0, Leak = 1, LineBreak = 2 };
 
-constexpr int kMaxEntries = 40;         // more reported: the list stays empty
+constexpr int kMaxEntries = 40;         // the most the two block reads reach
 constexpr int kFirstBlockEntries = 25;  // the most one block read carries
 constexpr int kEntryBytes = 10;
 constexpr int kBlockPauseMs = 300;      // between the two block reads
@@ -81,6 +81,7 @@ long long typedResistivity(Channel ch, const QString &text);
 // "12.34" for 1234 hundredths of a metre.
 QString positionText(quint16 centimetres);
 // One alarm-log row (number, time, channel, kind, position) from the 10 bytes at `at`.
+// Both channels alarming: "A/B", each one's kind in that order, and the position.
 Values decodeLogEntry(int number, const QByteArray &bytes, int at);
 
 // The operations.
@@ -101,11 +102,15 @@ OpResult clearLog(ComPort &port, long long address);
 // One block of the log: `entries` rows numbered from `firstNumber`.
 OpResult readLogBlock(ComPort &port, long long address, bool second, int entries, int firstNumber);
 // The whole log with the pause between the blocks (the command line): rows and "count".
+// Failed, with its rows and logBeyondReach(), when the device reports more than 40.
 OpResult readLog(ComPort &port, long long address);
 
-// The steps of a log read after the count: how many entries each block holds; none
-// for a count above 40.
+// The steps of a log read after the count: how many entries each block holds; for a
+// count above 40, the 40 that can be read.
 QList<int> logBlocks(int count);
+// What a log read says of a count above 40 (the entries beyond are out of reach); empty
+// for one that fits.
+QString logBeyondReach(int count);
 
 // The command line's "fd300".
 const ModelEntry &model();

@@ -17,22 +17,21 @@ struct Tr
 
 constexpr int AddressRegister = 0x8000, BaudRegister = 0x8001, ClockRegister = 0x9000;
 
-// The texts of a one-shot exchange that failed: the wait, the read, the check.
+// The texts of a one-shot exchange that failed: the wait, the read, the check. A reply
+// from another address or for another function is as good as none.
 QString failureText(const Reply &r)
 {
     switch (r.outcome) {
-    case Outcome::ShortWait:
-    case Outcome::Surplus: return Tr::tr("读数据失败！");
     case Outcome::ShortRead: return Tr::tr("读取数据失败");
-    default: return Tr::tr("校验错误");
+    case Outcome::WrongCheck: return Tr::tr("校验错误");
+    default: return Tr::tr("读数据失败！");
     }
 }
 
 // The texts of the count and the clock setting, which read a fixed count of bytes.
 QString countedFailureText(const Reply &r)
 {
-    return r.outcome == Outcome::WrongCheck || r.outcome == Outcome::WrongReply ? Tr::tr("校验错误!")
-                                                                                : Tr::tr("接收到的数据个数错误!");
+    return r.outcome == Outcome::WrongCheck ? Tr::tr("校验错误!") : Tr::tr("接收到的数据个数错误!");
 }
 
 // A register write is answered by its echo: address, function, register and value.

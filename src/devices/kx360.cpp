@@ -13,7 +13,12 @@ struct Tr
     Q_DECLARE_TR_FUNCTIONS(Kx360)
 };
 
-QString failureText(const Reply &r) { return r.shortReply() ? Tr::tr("读数据失败！") : Tr::tr("检验错!"); }
+// "检验错!" says the check was wrong; a reply from another address or for another function
+// is as good as none.
+QString failureText(const Reply &r)
+{
+    return r.outcome == Outcome::WrongCheck ? Tr::tr("检验错!") : Tr::tr("读数据失败！");
+}
 
 // One exchange; the reply must come from the address asked, for the command asked, and,
 // for reads, carry the byte count the command gives.

@@ -183,7 +183,12 @@ QString ctRefusal() { return Tr::tr("输入数据的范围是5~300之间的5的�
 
 QString addressRefusal() { return Tr::tr("地址范围是0~255,请重新输入!!!"); }
 
-QString failureText(const Reply &r) { return r.shortReply() ? Tr::tr("读数据失败！") : Tr::tr("检验错!"); }
+// "检验错!" says the check was wrong; a reply from another address or for another function
+// is as good as none.
+QString failureText(const Reply &r)
+{
+    return r.outcome == Outcome::WrongCheck ? Tr::tr("检验错!") : Tr::tr("读数据失败！");
+}
 
 Reply send(ComPort &port, const QByteArray &frame, int replyLength, int timeoutMs, int byteCount)
 {

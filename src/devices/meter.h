@@ -86,7 +86,7 @@ QString addressRefusal();  // "地址范围是0~255,请重新输入!!!"
 // The words "%d" of a reply: the CT ratio and cycle values the meters read back.
 QString decimal(int value);
 
-// "读数据失败！" for a reply that was missing or short, "检验错!" for any other fault.
+// "检验错!" for a wrong check, "读数据失败！" for any other fault.
 QString failureText(const Reply &r);
 
 // One Modbus exchange with a meter: the reply must come from the address and for the

@@ -22,11 +22,11 @@ QByteArray frame(long long address, quint8 b1, quint8 b2, quint8 b3, quint8 b4, 
     return f;
 }
 
-// The failure text of a one-shot exchange: a reply that came but is not the answer
-// reads as a bad check.
+// The failure text of a one-shot exchange: "检验错!" says the check was wrong; a reply
+// from another address or for another function is as good as none.
 QString failureText(const Reply &r)
 {
-    return r.shortReply() ? Tr::tr("读数据失败！") : Tr::tr("检验错!");
+    return r.outcome == Outcome::WrongCheck ? Tr::tr("检验错!") : Tr::tr("读数据失败！");
 }
 
 Reply send(ComPort &port, const QByteArray &request, int replyLength, int timeoutMs, int byteCount = -1)

@@ -1,6 +1,7 @@
 #include "devices/nv27.h"
 
 #include "devices/modeltable.h"
+#include "devices/replynote.h"
 #include "link/checks.h"
 #include "link/checksumframe.h"
 #include "link/exchange.h"
@@ -21,13 +22,20 @@ constexpr int WaitMs = 3000;
 constexpr int RegisterAllWaitMs = 5000;
 constexpr int CalibrateWaitMs = 6000;
 
-QString failureText(const Reply &r) { return r.shortReply() ? Tr::tr("读数据失败！") : Tr::tr("检验错!"); }
+// "检验错!" says the check was wrong and nothing else.
+QString failureText(const Reply &r)
+{
+    return r.outcome == Outcome::WrongCheck ? Tr::tr("检验错!") : Tr::tr("读数据失败！");
+}
 
-// One exchange whose reply carries `replyData` data bytes.
+// One exchange whose reply carries `replyData` data bytes. The collector's reply is judged
+// by its length and check alone: its header may be filled otherwise than ours, and is only
+// noted then.
 Reply send(ComPort &port, long long address, quint8 command, const QByteArray &data, int replyData, int waitMs)
 {
-    return exchange(port, {request(address, command, data), sumframe::frameLength(replyData), waitMs,
-                           Check::SumCheck, sumframe::replyTo(FrameType, address, command)});
+    Request req{request(address, command, data), sumframe::frameLength(replyData), waitMs, Check::SumCheck};
+    req.remark = headerRemark(sumframe::replyTo(FrameType, address, command), sumframe::LongOverhead - 2);
+    return exchange(port, req);
 }
 
 QByteArray oneByte(long long v) { return QByteArray(1, char(v & 0xFF)); }

@@ -1,6 +1,7 @@
 #include "devices/px12.h"
 
 #include "devices/modeltable.h"
+#include "devices/replynote.h"
 #include "link/checksumframe.h"
 #include "link/exchange.h"
 
@@ -19,7 +20,11 @@ struct Tr
 constexpr int StatusAt = 5;
 constexpr long long WordMax = 0xFFFF;
 
-QString failureText(const Reply &r) { return r.shortReply() ? Tr::tr("读数据失败！") : Tr::tr("检验错!"); }
+// "检验错!" says the check was wrong and nothing else.
+QString failureText(const Reply &r)
+{
+    return r.outcome == Outcome::WrongCheck ? Tr::tr("检验错!") : Tr::tr("读数据失败！");
+}
 
 QByteArray words(std::initializer_list<long long> values)
 {
@@ -31,8 +36,11 @@ QByteArray words(std::initializer_list<long long> values)
 
 Reply send(ComPort &port, long long address, Command command, const QByteArray &data, int waitMs)
 {
-    return exchange(port, {request(address, command, data), replyLength(command), waitMs, Check::SumCheck,
-                           sumframe::shortReplyTo(address, command)});
+    // Judged by length and check alone: bytes 0-4 may be filled otherwise than ours, and
+    // are only noted then.
+    Request req{request(address, command, data), replyLength(command), waitMs, Check::SumCheck};
+    req.remark = headerRemark(sumframe::shortReplyTo(address, command), sumframe::ShortOverhead - 2);
+    return exchange(port, req);
 }
 
 // A read: its reply decoded into values, or the failure's text.
@@ -181,7 +189,10 @@ OpResult pollUnit(ComPort &port, int address)
     // The capacity is asked for even when the battery read failed.
     const Reply capacity = send(port, address, ReadCapacity, {}, MultiWaitMs);
     OpResult out = OpResult::failed();
-    out.values = format(battery.good() ? decodeBattery(battery.bytes) : Battery{});
+    // No voltage at all when the unit did not answer: applyUnit shows zero for it, and the
+    // caller can tell that the unit itself never answered.
+    if (battery.good())
+        out.values = format(decodeBattery(battery.bytes));
     if (!battery.good()) {
         out.message = failureText(battery);
     } else if (!capacity.good()) {

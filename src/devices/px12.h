@@ -71,7 +71,8 @@ int unitAddress(long long start, int index);
 
 // One unit of a pass: voltage and temperature (0x00), then the capacity (0x08, also after a
 // failed 0x00), each waiting MultiWaitMs. Ok only when both replies were good. Its values:
-// voltage and temperature (zero after a failed 0x00), and the capacity when ok.
+// voltage and temperature when the 0x00 was answered (none after a failed one), and the
+// capacity when ok.
 OpResult pollUnit(ComPort &port, int address);
 
 // What the acquisition shows of a unit, kept between passes.

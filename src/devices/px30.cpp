@@ -381,9 +381,10 @@ OpResult showFile(const VerbCall &c)
                                      {QStringLiteral("start"), dateTimeText(set.start)},
                                      {QStringLiteral("end"), dateTimeText(set.end)}});
     if (c.has(QStringLiteral("--point"))) {
-        const QStringList texts = pointTexts(set, c.integer(QStringLiteral("--point")));
-        if (texts.isEmpty())
-            return OpResult::failed(Tr::tr("错误值"));
+        const long long p = c.integer(QStringLiteral("--point"));
+        if (const QString why = pointRefusal(set, p); !why.isEmpty())
+            return OpResult::failed(why);
+        const QStringList texts = pointTexts(set, p);
         const QStringList keys = liveKeys();
         for (int j = 0; j < texts.size(); ++j)
             r.values.append({keys[j], texts[j]});

@@ -64,16 +64,24 @@ QString proposedName(const QByteArray &g)
     return QString::asprintf("%d-%d-%d_%d-%d-%d", groupYear(g), bcd(at(g, 3)), bcd(at(g, 4)), h, m, s);
 }
 
-std::optional<CurveSet> convertGroup(const QByteArray &g)
+QString groupFault(const QByteArray &g)
 {
     if (g.size() < GroupHeader)
-        return std::nullopt;
+        return Tr::tr("数据头不完整");
     const int n = at(g, 0);
     if (g.size() < GroupHeader + qsizetype(PointSize) * n)
+        return Tr::tr("数据点不足：数据头为%1点，只有%2点").arg(n).arg((g.size() - GroupHeader) / PointSize);
+    if (!QDate(groupYear(g), bcd(at(g, 3)), bcd(at(g, 4))).isValid())
+        return Tr::tr("日期不是有效的BCD日期：%1").arg(QString::fromLatin1(g.mid(1, 4).toHex(' ')));
+    return {};
+}
+
+std::optional<CurveSet> convertGroup(const QByteArray &g)
+{
+    if (!groupFault(g).isEmpty())
         return std::nullopt;
+    const int n = at(g, 0);
     const QDate date(groupYear(g), bcd(at(g, 3)), bcd(at(g, 4)));
-    if (!date.isValid())
-        return std::nullopt;
     const qint64 day0 = secondsOf(date.year(), date.month(), date.day(), 0, 0, 0);
 
     CurveSet set;
@@ -114,23 +122,39 @@ QStringList pointTexts(const CurveSet &set, long long p)
     return out;
 }
 
+QString pointRefusal(const CurveSet &set, long long p)
+{
+    if (p > set.points())
+        return Tr::tr("错误点数");
+    if (p < 1)
+        return Tr::tr("错误值");
+    return {};
+}
+
 FileRead readBinFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {{}, openFailedText()};
+    // "读曲线数据错误" as ever, and what is wrong after it.
+    const auto refused = [](const QString &why) { return FileRead{{}, groupErrorText() + Tr::tr("：") + why}; };
     const QByteArray head = f.read(4);
     if (head.size() < 4)
-        return {{}, groupErrorText()};
+        return refused(Tr::tr("文件头不完整（%1字节）").arg(head.size()));
     const quint32 length = quint32(at(head, 0)) | quint32(at(head, 1)) << 8 | quint32(at(head, 2)) << 16
         | quint32(at(head, 3)) << 24;
-    if (length > quint32(GroupLimit) || qint64(length) > f.size() - 4)
-        return {{}, groupErrorText()};
+    if (length > quint32(GroupLimit))
+        return refused(Tr::tr("长度%1超过%2字节").arg(length).arg(GroupLimit));
+    if (qint64(length) > f.size() - 4)
+        return refused(Tr::tr("长度%1超出文件（其后只有%2字节）").arg(length).arg(f.size() - 4));
     const QByteArray group = f.read(length);
-    if (group.size() != qsizetype(length))
-        return {{}, f.error() != QFile::NoError ? openFailedText() : groupErrorText()};
-    if (!convertGroup(group))
-        return {{}, groupErrorText()};
+    if (group.size() != qsizetype(length)) {
+        if (f.error() != QFile::NoError)
+            return {{}, openFailedText()};
+        return refused(Tr::tr("长度%1超出文件（其后只有%2字节）").arg(length).arg(group.size()));
+    }
+    if (const QString why = groupFault(group); !why.isEmpty())
+        return refused(why);
     return {group, {}};
 }
 

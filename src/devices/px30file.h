@@ -45,11 +45,15 @@ int pointCount(const QByteArray &group);
 QString groupDateText(const QByteArray &group);
 QString proposedName(const QByteArray &group);
 
-// The curve set of a group; nothing when the bytes are fewer than the points need or
-// the date is no date.
+// Why a group cannot be drawn (its header cut short, fewer bytes than its points need, a
+// date that is no date), or empty.
+QString groupFault(const QByteArray &group);
+// The curve set of a group; nothing when groupFault() finds a fault.
 std::optional<CurveSet> convertGroup(const QByteArray &group);
 // Values of point p (1-based) of the 41 curves in "%.03f"; empty when p is out of range.
 QStringList pointTexts(const CurveSet &set, long long p);
+// Why point p cannot be shown: "错误点数" beyond the last point, "错误值" below 1; or empty.
+QString pointRefusal(const CurveSet &set, long long p);
 
 struct FileRead
 {
@@ -58,7 +62,8 @@ struct FileRead
     bool ok() const { return error.isEmpty(); }
 };
 // Reads and checks a data file: a length above the limit or beyond the file, a header
-// that is cut short, or points missing, are refused.
+// that is cut short, points missing or a date that is no date are refused with
+// "读曲线数据错误" and the reason after it.
 FileRead readBinFile(const QString &path);
 // The file bytes of a group.
 QByteArray binBytes(const QByteArray &group);

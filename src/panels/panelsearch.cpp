@@ -112,7 +112,8 @@ void PanelSearch::showProgress()
         left = QString::asprintf(DevicePanel::tr("剩余约%d分%02d秒").toUtf8().constData(), int(secs / 60),
                                  int(secs % 60));
     }
-    m_fields.timeLeft->setText(left);
+    if (m_fields.timeLeft)
+        m_fields.timeLeft->setText(left);
 }
 
 void PanelSearch::handle(int search, const SearchStep &step)
@@ -135,13 +136,15 @@ void PanelSearch::handle(int search, const SearchStep &step)
         showProgress();
         break;
     case SearchStep::NotFound:
-        showProgress();
+        showEnded();
         showMessage(m_core.window, DevicePanel::tr("未搜索到参数,请检查接线!!!"));
         setStatus(m_setup.notFoundStatus);
         finish();
         break;
     case SearchStep::Found:
-        showProgress();
+        // Ended, though probes were left: the bar full and no time left, also while the
+        // message is up.
+        showEnded();
         setStatus(withStep(m_setup.foundFormat));
         showMessage(m_core.window, withStep(DevicePanel::tr("产品参数为：波特率%d地址%d")));
         m_core.link.showFound(step.baud, step.address);
@@ -154,6 +157,16 @@ void PanelSearch::handle(int search, const SearchStep &step)
         finish();
         break;
     }
+}
+
+void PanelSearch::showEnded()
+{
+    if (m_fields.progress) {
+        m_fields.progress->setRange(0, 1);
+        m_fields.progress->setValue(1);
+    }
+    if (m_fields.timeLeft)
+        m_fields.timeLeft->clear();
 }
 
 void PanelSearch::finish()

@@ -56,6 +56,8 @@ private:
     void nextProbe();
     void handle(int search, const SearchStep &step);
     void showProgress();
+    // A search that ended by its own result: the bar full, no time left.
+    void showEnded();
     void setStatus(const QString &text);
 
     PanelCore &m_core;

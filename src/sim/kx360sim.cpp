@@ -51,6 +51,12 @@ void Kx360Device::setMoving()
     m_fixed = false;
 }
 
+void Kx360Device::setSwingAt(double seconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_phase = seconds - secondsAlive();
+}
+
 void Kx360Device::forceState(int state) { setGuarded(m_forcedState, state); }
 
 void Kx360Device::setLocked(bool locked) { setGuarded(m_locked, locked); }
@@ -91,17 +97,18 @@ QList<quint16> Kx360Device::registersLocked() const
     if (m_fixed) {
         regs = m_fixedRegs;
         current = regs[1] * 0.1;
-        difference = (regs[2] & 0x8000 ? -1.0 : 1.0) * (regs[2] & 0x7FFF) * 0.1;
+        difference = regs[2] * 0.1;
     } else {
         const double offset = signMagnitudeByte(m_tempOffset, 0.01);
         current = std::round((movingTemperature(0) + offset) * 10) / 10;
         const double initial = std::round((m_initial + offset) * 10) / 10;
-        difference = std::round((movingTemperature(0) - movingTemperature(60)) * 10) / 10;
+        // The rise over the last minute: a falling temperature is no rise, and the register
+        // carries no sign to say it.
+        difference = std::max(0.0, std::round((movingTemperature(0) - movingTemperature(60)) * 10) / 10);
         const double base = 55.0 + 10.0 * std::sin(2 * std::numbers::pi * (secondsAlive() + m_phase) / 130.0);
         const double humidity = std::max(0.0, std::round((base + signMagnitudeByte(m_humOffset, 0.1)) * 10) / 10);
-        // The difference goes out as sign and magnitude: a falling temperature sets bit 15.
         regs = {quint16(std::lround(initial * 10)), quint16(std::lround(current * 10)),
-                proto::signMagnitude(difference, 0.1), quint16(std::lround(humidity * 10))};
+                quint16(std::lround(difference * 10)), quint16(std::lround(humidity * 10))};
     }
     const int state = m_forcedState >= 0 ? m_forcedState : derivedState(current, difference, m_alarm);
     regs.prepend(quint16(state & 0xFF));

@@ -26,10 +26,13 @@ public:
     quint8 tempOffset() const;
     quint8 humOffset() const;
 
-    // Registers 1..4 fixed (initial, current, difference, humidity, 0.1 units; the offsets
-    // are not applied) until setMoving().
+    // Registers 1..4 fixed (initial, current, difference, humidity, 0.1 units, unsigned; the
+    // offsets are not applied) until setMoving(). Moving, the difference is the rise of the
+    // last minute, 0 while the temperature falls: the register has no sign.
     void setMeasurements(quint16 initial, quint16 current, quint16 difference, quint16 humidity);
     void setMoving();
+    // Where the moving temperature stands in its five-minute swing, in seconds from now.
+    void setSwingAt(double seconds);
     // The state byte forced to `state` (any 0..255); -1 derives it from the limits again.
     void forceState(int state);
     // Locked: every write is answered with what the device keeps, and nothing changes.
@@ -59,7 +62,7 @@ private:
     int m_forcedState = -1;
     bool m_locked = false;
     double m_initial = 0;
-    const double m_phase;
+    double m_phase;
 };
 
 }  // namespace vlm::sim

@@ -19,6 +19,7 @@
 #include "devices/px30.h"
 #include "link/comport.h"
 #include "sim/demobus.h"
+#include "sim/kx360sim.h"
 
 #include <QTest>
 
@@ -118,6 +119,36 @@ private slots:
             auto p = OpenComPort(port, 1200);
             QVERIFY(p);
             QVERIFY(vr40nx::probe(*p, 44));
+        }
+    }
+
+    // The KX360's temperatures swing over five minutes: wherever the swing stands, rising or
+    // falling, each value its panel shows lies in a range a fire sensor can measure.
+    void kx360ValuesArePlausible()
+    {
+        auto bus = sim::startDemoBus();
+        QVERIFY(bus);
+        auto *dev = bus->device<sim::Kx360Device>("kx360", 3);
+        QVERIFY(dev);
+        auto p = OpenComPort(bus->portPath(), 2400);
+        QVERIFY(p);
+        const auto within = [](const OpResult &r, const char *key, double low, double high) {
+            bool ok = false;
+            const double v = r.value(QString::fromLatin1(key)).toDouble(&ok);
+            return ok && v >= low && v <= high;
+        };
+        for (int at = 0; at < 300; at += 20) {
+            dev->setSwingAt(at);
+            const OpResult r = kx360::read(*p, 3);
+            QVERIFY2(r.ok(), qPrintable(r.message));
+            const QString shown = QString("at %1 s: initial %2 current %3 difference %4 humidity %5")
+                                      .arg(at)
+                                      .arg(r.value("initial"), r.value("current"), r.value("difference"),
+                                           r.value("humidity"));
+            QVERIFY2(within(r, "initial", -40, 125), qPrintable(shown));
+            QVERIFY2(within(r, "current", -40, 125), qPrintable(shown));
+            QVERIFY2(within(r, "difference", 0, 20), qPrintable(shown));
+            QVERIFY2(within(r, "humidity", 0, 100), qPrintable(shown));
         }
     }
 };

@@ -95,7 +95,8 @@ private slots:
         QCOMPARE(sim.framesHex(), frames);
     }
 
-    // The whole log in two blocks, as rows; the count reported above 40 reads nothing.
+    // The whole log in two blocks, as rows; a count reported above 40: the 40 that can be
+    // read, a message, and exit 1.
     void readLog()
     {
         SimFixture sim{{"fd300", 0, 9600, "quiet:log=27"}};
@@ -112,9 +113,12 @@ private slots:
 
         sim.bus.device<Fd300Device>("fd300", 0)->setReportedCount(41);
         o = runCtl({"--port", sim.port(), "fd300", "read-log"}, &code);
-        QCOMPARE(code, 0);
-        QCOMPARE(o.value("rows").toArray().size(), 0);
-        QCOMPARE(sim.framesHex().size(), 4);
+        QCOMPARE(code, 1);
+        QCOMPARE(o.value("status").toString(), QString("failed"));
+        QCOMPARE(o.value("message").toString(), QString("设备报告41条日志，只能读取前40条"));
+        QCOMPARE(o.value("rows").toArray().size(), 40);  // the two blocks' worth
+        QCOMPARE(o.value("values").toObject().value("count").toString(), QString("41"));
+        QCOMPARE(sim.framesHex().size(), 6);
     }
 
     // vlmsim takes a new rate at once but answers at it only after SIGUSR1.

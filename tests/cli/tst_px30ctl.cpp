@@ -55,6 +55,10 @@ private slots:
         QFile a(saved), b(dir.filePath("copy"));  // exactly the name given
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         QCOMPARE(b.readAll(), a.readAll());
+        // Beyond the last point: the panel's text.
+        const Run beyond = ctl({"px30", "show-file", saved, "--point", "6"});
+        QCOMPARE(beyond.exitCode, 1);
+        QCOMPARE(beyond.result.value("message").toString(), QStringLiteral("错误点数"));
 
         const Run png = ctl({"px30", "chart", saved, "--png", dir.filePath("g2.png"), "--hide", "1-39"});
         QCOMPARE(png.exitCode, 0);

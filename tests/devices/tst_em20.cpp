@@ -255,8 +255,9 @@ private slots:
             if (!all)
                 return;
             QTest::addRow("%s silent", op) << int(FaultKind::Silence) << op << shortText;
-            QTest::addRow("%s other address", op) << int(FaultKind::OtherAddress) << op << badText;
-            QTest::addRow("%s other function", op) << int(FaultKind::OtherFunction) << op << badText;
+            // Not the answer, though its check is good: as good as no reply.
+            QTest::addRow("%s other address", op) << int(FaultKind::OtherAddress) << op << shortText;
+            QTest::addRow("%s other function", op) << int(FaultKind::OtherFunction) << op << shortText;
         };
         rows("read", "读数据失败！", "检验错!", true);
         rows("settings", "读数据失败！", "检验错!", false);
@@ -267,8 +268,8 @@ private slots:
         // Calibration has the same combined test with a five-second wait: a wrong check
         // here, the wait in calibrationWaitsFiveSeconds (each silent row would cost 5 s).
         QTest::newRow("calibrate wrong check") << int(FaultKind::WrongCheck) << "calibrate" << "校准失败!";
-        QTest::newRow("settings bad count") << int(FaultKind::BadCount) << "settings" << "检验错!";
-        QTest::newRow("read bad count") << int(FaultKind::BadCount) << "read" << "检验错!";
+        QTest::newRow("settings bad count") << int(FaultKind::BadCount) << "settings" << "读数据失败！";
+        QTest::newRow("read bad count") << int(FaultKind::BadCount) << "read" << "读数据失败！";
     }
     void failures()
     {

@@ -155,7 +155,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("read short") << int(FaultKind::ShortReply) << "read" << "读数据失败！";
         QTest::newRow("settings wrong check") << int(FaultKind::WrongCheck) << "settings" << "检验错!";
-        QTest::newRow("settings other address") << int(FaultKind::OtherAddress) << "settings" << "检验错!";
+        QTest::newRow("settings other address") << int(FaultKind::OtherAddress) << "settings" << "读数据失败！";
         QTest::newRow("lock short") << int(FaultKind::ShortReply) << "lock" << "上锁失败!";
         QTest::newRow("unlock wrong check") << int(FaultKind::WrongCheck) << "unlock" << "解锁失败!";
         QTest::newRow("calibrate wrong check") << int(FaultKind::WrongCheck) << "calibrate" << "校准失败!";

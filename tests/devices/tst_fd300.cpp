@@ -4,6 +4,7 @@
 // blocks.
 #include "devices/fd300.h"
 #include "link/comport.h"
+#include "support/scriptedpeer.h"
 #include "support/simfixture.h"
 
 #include <QTest>
@@ -24,6 +25,15 @@ QByteArray entry(int stateB, int stateA, int position)
     QByteArray b = hex("202412030907");
     b.append(char(stateB)).append(char(stateA)).append(char(position >> 8)).append(char(position & 0xFF));
     return b;
+}
+
+// The texts of a log row as the list shows them.
+QStringList rowTexts(const OpResult &r, int i)
+{
+    QStringList t;
+    for (const auto &kv : r.rows.value(i))
+        t << kv.second;
+    return t;
 }
 
 Fd300Device::Entry simEntry(int minute, int stateB, int stateA, quint16 position)
@@ -85,8 +95,12 @@ private slots:
         QTest::newRow("B line break") << entry(2, 0, 1234) << QStringList{"7", "2024-12-3 9:7", "B", "断线", ""};
         QTest::newRow("A leak") << entry(0, 1, 5) << QStringList{"7", "2024-12-3 9:7", "A", "漏水", "0.05"};
         QTest::newRow("A line break") << entry(0, 2, 0) << QStringList{"7", "2024-12-3 9:7", "A", "断线", ""};
-        QTest::newRow("both leak: A") << entry(1, 1, 65535) << QStringList{"7", "2024-12-3 9:7", "A", "漏水", "655.35"};
-        QTest::newRow("B leak, A break: A") << entry(1, 2, 99) << QStringList{"7", "2024-12-3 9:7", "A", "断线", ""};
+        // Both channels alarming: both shown, A first.
+        QTest::newRow("both leak") << entry(1, 1, 65535)
+                                   << QStringList{"7", "2024-12-3 9:7", "A/B", "漏水/漏水", "655.35"};
+        QTest::newRow("B leak, A break") << entry(1, 2, 99)
+                                         << QStringList{"7", "2024-12-3 9:7", "A/B", "断线/漏水", "0.99"};
+        QTest::newRow("both broken") << entry(2, 2, 99) << QStringList{"7", "2024-12-3 9:7", "A/B", "断线/断线", ""};
         QTest::newRow("nothing set") << entry(0, 0, 0) << QStringList{"7", "2024-12-3 9:7", "", "", ""};
         QTest::newRow("unknown state") << entry(3, 9, 10) << QStringList{"7", "2024-12-3 9:7", "", "", ""};
     }
@@ -115,6 +129,8 @@ private slots:
         QTest::newRow("9999") << QList<qlonglong>{9999, 12, 31, 23, 59, 59} << "";
         QTest::newRow("10000 like 2009") << QList<qlonglong>{10000, 1, 1, 0, 0, 0} << year;
         QTest::newRow("month and day 0") << QList<qlonglong>{2024, 0, 0, 0, 0, 0} << "";
+        // The day is checked against 0..31 alone, whatever the month.
+        QTest::newRow("31 February") << QList<qlonglong>{2023, 2, 31, 0, 0, 0} << "";
         QTest::newRow("month 13") << QList<qlonglong>{2024, 13, 1, 0, 0, 0} << "输入月份错误，请重新输入!!!";
         QTest::newRow("month -1") << QList<qlonglong>{2024, -1, 1, 0, 0, 0} << "输入月份错误，请重新输入!!!";
         QTest::newRow("day 32") << QList<qlonglong>{2024, 1, 32, 0, 0, 0} << "输入日期错误，请重新输入!!!";
@@ -161,7 +177,11 @@ private slots:
         QCOMPARE(fd300::logBlocks(25), QList<int>{25});
         QCOMPARE(fd300::logBlocks(26), (QList<int>{25, 1}));
         QCOMPARE(fd300::logBlocks(40), (QList<int>{25, 15}));
-        QCOMPARE(fd300::logBlocks(41), QList<int>{});
+        // More reported than two blocks reach: the 40 that can be read.
+        QCOMPARE(fd300::logBlocks(41), (QList<int>{25, 15}));
+        QCOMPARE(fd300::logBlocks(65535), (QList<int>{25, 15}));
+        QCOMPARE(fd300::logBeyondReach(40), QString());
+        QCOMPARE(fd300::logBeyondReach(41), QString("设备报告41条日志，只能读取前40条"));
         // 500 ms and the reply's own line time: 255 bytes take 1062.5 ms at 2400 baud.
         QCOMPARE(fd300::logBlockWaitMs(25, 2400), 1563);
         QCOMPARE(fd300::logBlockWaitMs(25, 4800), 1032);
@@ -316,11 +336,14 @@ private slots:
         QTest::addColumn<int>("reported");
         QTest::addColumn<QStringList>("frames");
         QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("message");
         const QString count = "010340100001900f";
-        QTest::newRow("empty: an empty block still asked") << 0 << -1 << QStringList{count, "01035000000054ca"} << 0;
-        QTest::newRow("25 in one block") << 25 << -1 << QStringList{count, "01035000007d94eb"} << 25;
-        QTest::newRow("26 in two") << 26 << -1 << QStringList{count, "01035000007d94eb", "010350fa0005b4f8"} << 26;
-        QTest::newRow("41 reported: nothing read") << 40 << 41 << QStringList{count} << 0;
+        QTest::newRow("empty: an empty block still asked") << 0 << -1 << QStringList{count, "01035000000054ca"} << 0 << "";
+        QTest::newRow("25 in one block") << 25 << -1 << QStringList{count, "01035000007d94eb"} << 25 << "";
+        QTest::newRow("26 in two") << 26 << -1 << QStringList{count, "01035000007d94eb", "010350fa0005b4f8"} << 26 << "";
+        QTest::newRow("41 reported: the first 40, and it says so")
+            << 40 << 41 << QStringList{count, "01035000007d94eb", "010350fa004b34cc"} << 40
+            << "设备报告41条日志，只能读取前40条";
     }
     void logInBlocks()
     {
@@ -328,12 +351,14 @@ private slots:
         QFETCH(int, reported);
         QFETCH(QStringList, frames);
         QFETCH(int, rows);
+        QFETCH(QString, message);
         device()->fillLog(entries);
         device()->setReportedCount(reported);
         auto port = OpenComPort(sim->port(), 9600);
         QVERIFY(port);
         const OpResult r = fd300::readLog(*port, 1);
-        QVERIFY(r.ok());
+        QCOMPARE(r.ok(), message.isEmpty());
+        QCOMPARE(r.message, message);
         QCOMPARE(r.rows.size(), rows);
         QCOMPARE(sim->framesHex(), frames);
         if (rows > 25) {
@@ -364,15 +389,10 @@ private slots:
         QVERIFY(port);
         const OpResult r = fd300::readLog(*port, 1);
         QCOMPARE(r.rows.size(), 3);
-        const auto texts = [&](int i) {
-            QStringList t;
-            for (const auto &kv : r.rows[i])
-                t << kv.second;
-            return t;
-        };
+        const auto texts = [&](int i) { return rowTexts(r, i); };
         QCOMPARE(texts(0), (QStringList{"0", "2025-1-2 3:4", "B", "漏水", "12.34"}));
         QCOMPARE(texts(1), (QStringList{"1", "2025-1-2 3:5", "B", "断线", ""}));
-        QCOMPARE(texts(2), (QStringList{"2", "2025-1-2 3:6", "A", "漏水", "0.77"}));
+        QCOMPARE(texts(2), (QStringList{"2", "2025-1-2 3:6", "A/B", "漏水/漏水", "0.77"}));
     }
 
     // Scripted episodes are logged as they begin.
@@ -387,10 +407,58 @@ private slots:
         QCOMPARE(r.rows.size(), 2);
         QCOMPARE(r.rows[0].value(2).second, QString("A"));
         QCOMPARE(r.rows[0].value(4).second, QString("2.50"));
-        // At the second start A still leaks: the entry carries both, and shows A.
-        QCOMPARE(r.rows[1].value(2).second, QString("A"));
+        // At the second start A still leaks: the entry carries both, and shows both.
+        QCOMPARE(r.rows[1].value(2).second, QString("A/B"));
     }
 
+    // A monitor written from the log's layout alone: 41 entries reported, the two blocks
+    // carry entries 0..39; entry 3 has both channels alarming (B leak, A break).
+    void logOf41FromTheLayout()
+    {
+        // The log's entries as its layout gives them: BCD year, month, day, hour, minute,
+        // the states of B and A, the position in hundredths of a metre.
+        const auto entry = [](int i) {
+            QByteArray e = QByteArray::fromHex("2024010210");
+            e.append(char((i / 10) << 4 | (i % 10)));  // minute i, BCD
+            const int b = i == 3 ? 1 : i % 2 ? 1 : 0, a = i == 3 ? 2 : i % 2 ? 0 : 1;
+            e.append(char(b)).append(char(a)).append(char(0x01)).append(char(i));
+            return e;
+        };
+        // The CRC of the Modbus standard, low byte first.
+        const auto withCrc = [](QByteArray f) {
+            quint16 c = 0xFFFF;
+            for (char ch : f) {
+                c ^= quint8(ch);
+                for (int k = 0; k < 8; ++k)
+                    c = (c & 1) ? (c >> 1) ^ 0xA001 : c >> 1;
+            }
+            return f.append(char(c & 0xFF)).append(char(c >> 8));
+        };
+        const auto block = [&](int from, int n) {
+            QByteArray f = QByteArray::fromHex("0103");
+            f.append(char(10 * n));
+            for (int i = from; i < from + n; ++i)
+                f.append(entry(i));
+            return withCrc(f);
+        };
+        ScriptedPeer peer;
+        QVERIFY(peer.start());
+        peer.answer(hex("010340100001900f"), withCrc(hex("0103020029")));  // 41
+        peer.answer(hex("01035000007d94eb"), block(0, 25));
+        peer.answer(hex("010350fa004b34cc"), block(25, 15));
+        auto port = OpenComPort(peer.portPath(), 9600);
+        QVERIFY(port);
+        const OpResult r = fd300::readLog(*port, 1);
+        QCOMPARE(r.status, Status::Failed);
+        QCOMPARE(r.message, QString("设备报告41条日志，只能读取前40条"));
+        QCOMPARE(r.value("count"), QString("41"));
+        QCOMPARE(r.rows.size(), 40);
+        const auto texts = [&](int i) { return rowTexts(r, i); };
+        QCOMPARE(texts(0), (QStringList{"0", "2024-1-2 10:0", "A", "漏水", "2.56"}));
+        QCOMPARE(texts(1), (QStringList{"1", "2024-1-2 10:1", "B", "漏水", "2.57"}));
+        QCOMPARE(texts(3), (QStringList{"3", "2024-1-2 10:3", "A/B", "断线/漏水", "2.59"}));
+        QCOMPARE(texts(39), (QStringList{"39", "2024-1-2 10:39", "B", "漏水", "2.95"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFd300)

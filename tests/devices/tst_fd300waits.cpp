@@ -27,18 +27,18 @@ private slots:
                   other = int(FaultKind::OtherAddress), extra = int(FaultKind::ExtraBytes);
         QTest::newRow("resistivity A silent") << int(ResA) << silence << "读数据错误";
         QTest::newRow("resistivity A check") << int(ResA) << check << "校验出错!!";
-        QTest::newRow("resistivity A other address") << int(ResA) << other << "校验出错!!";
+        QTest::newRow("resistivity A other address") << int(ResA) << other << "读数据错误";
         QTest::newRow("resistivity B check") << int(ResB) << check << "校验出错!!!";
         QTest::newRow("clock silent") << int(Clock) << silence << "读数据错误";
         QTest::newRow("clock check") << int(Clock) << check << "校验出错!!!";
-        QTest::newRow("clock extra bytes") << int(Clock) << extra << "校验出错!!!";
+        QTest::newRow("clock extra bytes") << int(Clock) << extra << "读数据错误";
         QTest::newRow("count check") << int(Count) << check << "校验出错!!!";
-        QTest::newRow("count other address") << int(Count) << other << "校验出错!!!";
+        QTest::newRow("count other address") << int(Count) << other << "读数据错误";
         QTest::newRow("log silent") << int(Log) << silence << "读数据错误";
         QTest::newRow("log check") << int(Log) << check << "校验出错!!!";
         QTest::newRow("zero silent") << int(Zero) << silence << "读取数据失败!";
         QTest::newRow("zero check") << int(Zero) << check << "通信校验错误!";
-        QTest::newRow("zero other address") << int(Zero) << other << "通信校验错误!";
+        QTest::newRow("zero other address") << int(Zero) << other << "读取数据失败!";
     }
     void readTexts()
     {

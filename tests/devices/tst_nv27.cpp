@@ -201,7 +201,7 @@ private slots:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("message");
-        QTest::newRow("device has more") << 5 << "检验错!";
+        QTest::newRow("device has more") << 5 << "读数据失败！";
         QTest::newRow("device has fewer") << 10 << "读数据失败！";
     }
     void countThatDoesNotFit()
@@ -218,7 +218,7 @@ private slots:
         QVERIFY(r.values.isEmpty());
     }
 
-    // Every way a reply can be wrong, on the read: the count fails, so nothing more is sent.
+    // Every way a reply can fail, on the read: the count fails, so nothing more is sent.
     void failures_data()
     {
         QTest::addColumn<int>("fault");
@@ -226,10 +226,9 @@ private slots:
         QTest::newRow("silence") << int(FaultKind::Silence) << "读数据失败！";
         QTest::newRow("short") << int(FaultKind::ShortReply) << "读数据失败！";
         QTest::newRow("wrong check") << int(FaultKind::WrongCheck) << "检验错!";
-        QTest::newRow("surplus bytes") << int(FaultKind::ExtraBytes) << "检验错!";
-        QTest::newRow("another address, good check") << int(FaultKind::OtherAddress) << "检验错!";
-        QTest::newRow("another command, good check") << int(FaultKind::OtherFunction) << "检验错!";
-        QTest::newRow("wrong length field, good check") << int(FaultKind::BadCount) << "检验错!";
+        // Its check was not wrong: it is no answer, but no bad check either. (Another address,
+        // command or length word under a good check is taken: tst_replyheaders.)
+        QTest::newRow("surplus bytes") << int(FaultKind::ExtraBytes) << "读数据失败！";
     }
     void failures()
     {

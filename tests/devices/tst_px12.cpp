@@ -218,8 +218,7 @@ private slots:
         QVERIFY(px12::probe(*port, 61));
     }
 
-    // Each way a reply can fail, with its text; a reply of another unit or command is not
-    // taken on its good check.
+    // Each way a reply can fail, with its text: "检验错!" for a wrong check alone.
     void failures_data()
     {
         QTest::addColumn<int>("fault");
@@ -227,10 +226,7 @@ private slots:
         QTest::newRow("silent") << int(FaultKind::Silence) << "读数据失败！";
         QTest::newRow("short") << int(FaultKind::ShortReply) << "读数据失败！";
         QTest::newRow("wrong check") << int(FaultKind::WrongCheck) << "检验错!";
-        QTest::newRow("another address") << int(FaultKind::OtherAddress) << "检验错!";
-        QTest::newRow("another command") << int(FaultKind::OtherFunction) << "检验错!";
-        QTest::newRow("a count that does not fit") << int(FaultKind::BadCount) << "检验错!";
-        QTest::newRow("bytes after it") << int(FaultKind::ExtraBytes) << "检验错!";
+        QTest::newRow("bytes after it") << int(FaultKind::ExtraBytes) << "读数据失败！";
     }
     void failures()
     {
@@ -246,6 +242,29 @@ private slots:
             QCOMPARE(int(r.status), int(Status::Failed));
             QCOMPARE(r.message, message);
         }
+    }
+
+    // Bytes 0-4 of a reply are neither checked nor used: another address, command or count
+    // there, under a good check, is taken.
+    void otherHeadersTaken_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("another address") << int(FaultKind::OtherAddress);
+        QTest::newRow("another command") << int(FaultKind::OtherFunction);
+        QTest::newRow("a count that does not fit") << int(FaultKind::BadCount);
+    }
+    void otherHeadersTaken()
+    {
+        QFETCH(int, fault);
+        SimFixture sim({{"px12", 1, 9600}});
+        QVERIFY(sim.ok());
+        sim.bus.device<Px12Device>("px12", 1)->setFixed(12800, 0x00FA);
+        QVERIFY(sim.bus.addFault("px12", 1, {FaultKind(fault)}));
+        auto port = OpenComPort(sim.port(), 9600);
+        QVERIFY(port);
+        QCOMPARE(px12::readBattery(*port, 1).value("voltage"), QString("12.800"));
+        for (const char *op : {"read correction", "correction 1234"})
+            QVERIFY2(operation(op)(*port).ok(), op);
     }
 
     // A VR90 and a PX12 at address 0 on one line: the frames begin alike (0x14 0x2F 0x00),
@@ -287,6 +306,7 @@ private slots:
         px12::UnitTexts unit{QStringLiteral("12.000"), QStringLiteral("20.0"), QStringLiteral("40")};
         const OpResult bad = px12::pollUnit(*port, 61);
         QVERIFY(!bad.ok());
+        QVERIFY(bad.value("voltage").isEmpty());  // the unit's own reply never came
         QCOMPARE(sim.framesHex().size(), 2);
         px12::applyUnit(unit, bad);
         QCOMPARE(unit.voltage, QString("0.000"));

@@ -87,16 +87,21 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("error");
         const QByteArray g = threePoints();
-        const QString bad = QStringLiteral("读曲线数据错误");
-        QTest::newRow("empty file") << QByteArray() << bad;
-        QTest::newRow("truncated length") << hex("0401") << bad;
-        QTest::newRow("length beyond the file") << lengthField(g.size() + 1) + g << bad;
-        QTest::newRow("length above 50000") << lengthField(50001) + QByteArray(50001, '\0') << bad;
-        QTest::newRow("length 4 GB") << hex("FFFFFFFF") + g << bad;
-        QTest::newRow("no header") << lengthField(4) + g.left(4) << bad;
-        QTest::newRow("N larger than the bytes") << lengthField(5 + 85 * 3 - 1) + g.left(5 + 85 * 3 - 1) << bad;
-        QTest::newRow("N 255, one point") << lengthField(90) + hex("FF20210615") + g.mid(5, 85) << bad;
-        QTest::newRow("no date") << lengthField(5) + hex("0020211315") << bad;
+        // The one text as ever, and the reason after it.
+        const auto bad = [](const char *why) { return QStringLiteral("读曲线数据错误：") + QString::fromUtf8(why); };
+        QTest::newRow("empty file") << QByteArray() << bad("文件头不完整（0字节）");
+        QTest::newRow("truncated length") << hex("0401") << bad("文件头不完整（2字节）");
+        QTest::newRow("length beyond the file") << lengthField(g.size() + 1) + g
+                                                << bad("长度263超出文件（其后只有262字节）");
+        QTest::newRow("length above 50000") << lengthField(50001) + QByteArray(50001, '\0') << bad("长度50001超过50000字节");
+        QTest::newRow("length 4 GB") << hex("FFFFFFFF") + g << bad("长度4294967295超过50000字节");
+        QTest::newRow("no header") << lengthField(4) + g.left(4) << bad("数据头不完整");
+        QTest::newRow("N larger than the bytes") << lengthField(5 + 85 * 3 - 1) + g.left(5 + 85 * 3 - 1)
+                                                 << bad("数据点不足：数据头为3点，只有2点");
+        QTest::newRow("N 255, one point") << lengthField(90) + hex("FF20210615") + g.mid(5, 85)
+                                          << bad("数据点不足：数据头为255点，只有1点");
+        QTest::newRow("no date") << lengthField(5) + hex("0020211315") << bad("日期不是有效的BCD日期：20 21 13 15");
+        QTest::newRow("date not BCD") << lengthField(5) + hex("00202106AA") << bad("日期不是有效的BCD日期：20 21 06 aa");
     }
     void malformedFilesAreRefused()
     {

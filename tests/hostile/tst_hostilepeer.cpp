@@ -55,8 +55,8 @@ struct Peer
     double drift = 0;      // values that move by themselves: the relative change allowed
     QString name;          // the row's, when the model appears twice
     bool staleShows = true;  // a late reply's values differ from those read after it
-    // Replies the model takes for good: header bytes it does not examine, with a good check.
-    QList<FaultKind> accepted = {};
+    QString checkFailure;    // set: the text of a wrong check alone, `failures` the others'
+    QList<FaultKind> taken;  // replies taken all the same: bytes the protocol leaves unexamined
 };
 
 // A checksum frame whose header bytes (address, command, length) are not examined.
@@ -93,6 +93,11 @@ Pin meterPin()
 // The failure texts: short or silent, then wrong check (also for a good check on a reply
 // that is not the answer).
 const QString kShortOrCheck = QStringLiteral("读数据失败！|检验错!");
+// A reply that is not the answer reads as none: "检验错!" is for a wrong check alone.
+const QString kNoAnswer = QStringLiteral("读数据失败！");
+const QString kWrongCheck = QStringLiteral("检验错!");
+// A checksum frame's header, where its device is judged by length and check alone.
+const QList<FaultKind> kHeaderFaults{FaultKind::OtherAddress, FaultKind::OtherFunction, FaultKind::BadCount};
 
 const QList<Peer> &peers()
 {
@@ -110,14 +115,15 @@ const QList<Peer> &peers()
          pinAs<Kx360Device>([](Kx360Device &d, int s) {
              d.setMeasurements(quint16(200 + s), quint16(210 + 5 * s), quint16(10 + 4 * s), quint16(500 + 30 * s));
          }),
-         kShortOrCheck},
+         kNoAnswer, 0, {}, true, kWrongCheck},
         {"kx315", Family::Modbus, verb("kx315", "read"),
          pinAs<Kx315Device>([](Kx315Device &d, int s) {
              d.setValues(quint16(250 + 11 * s), quint16(600 + 13 * s), quint16(150 + 7 * s));
          }),
-         "读数据失败！|校验错误"},
+         kNoAnswer, 0, {}, true, "校验错误"},
         {"mz21", Family::Modbus, verb("mz21", "read"),
-         pinAs<Mz21Device>([](Mz21Device &d, int s) { d.setInputs(quint8(0x05 << s), quint8(0x21 << s)); }), kShortOrCheck},
+         pinAs<Mz21Device>([](Mz21Device &d, int s) { d.setInputs(quint8(0x05 << s), quint8(0x21 << s)); }),
+         kNoAnswer, 0, {}, true, kWrongCheck},
         {"mz44", Family::Ascii, verb("mz44", "read"),
          pinAs<Mz44Device>([](Mz44Device &d, int s) { d.setInputWord(quint16(0x1234 << s)); }), "读数据错误|返回数据错误"},
         {"nv27", Family::SumFrame, verb("nv27", "read"),
@@ -125,7 +131,7 @@ const QList<Peer> &peers()
              d.setFixedTemperatures({quint16(100 + s), quint16(200 + s), quint16(300 + s), quint16(400 + s)},
                                     {quint16(500 + 3 * s), quint16(600 + 3 * s)});
          }),
-         kShortOrCheck},
+         kNoAnswer, 0, {}, true, kWrongCheck, kHeaderFaults},
         {"vr90", Family::SumFrame,
          [](ComPort &port, long long address) { return vr90::readLogEntry(port, address, 0); },
          pinAs<Vr90Device>([](Vr90Device &d, int s) {
@@ -135,28 +141,28 @@ const QList<Peer> &peers()
              e.device = quint8(s % 3);
              d.setLog({e});
          }),
-         kShortOrCheck, 0, {}, true, kAnyHeader},
+         kShortOrCheck, 0, {}, true, {}, kAnyHeader},
         {"vr40", Family::SumFrame, verb("vr40", "read"),
          pinAs<Vr40FamilyDevice>([](Vr40FamilyDevice &d, int s) { d.holdTemperature(21.5 + s); }), kShortOrCheck, 0,
-         {}, true, kAnyHeader},
+         {}, true, {}, kAnyHeader},
         // The remote-control code: the 0x7E frames, judged by their last byte alone.
         {"vr40", Family::Code, verb("vr40", "code", {{"send|learn", "send"}, {"off|MODE", "cool"}, {"TEMP", "25"}}),
-         {}, "读数据错误！|[0-9A-F]+ [0-9A-F]+ [0-9A-F]+ 检验错!", 0, "vr40 code", true,
+         {}, "读数据错误！|[0-9A-F]+ [0-9A-F]+ [0-9A-F]+ 检验错!", 0, "vr40 code", true, {},
          {FaultKind::OtherAddress, FaultKind::OtherFunction}},
         // Its currents move by themselves.
         {"vr40nx", Family::SumFrame, verb("vr40nx", "read"),
          pinAs<Vr40FamilyDevice>([](Vr40FamilyDevice &d, int s) { d.holdTemperature(22.5 + s); }), kShortOrCheck, 0.01,
-         {}, true, kAnyHeader},
+         {}, true, {}, kAnyHeader},
         // Byte 8 alone is judged: another address is a wrong check there, another code is not.
         {"vr40nx", Family::Code,
          verb("vr40nx", "code", {{"send|learn", "send"}, {"AC", "1"}, {"off|MODE", "cool"}, {"TEMP", "25"}}), {},
-         kShortOrCheck, 0, "vr40nx code", true, {FaultKind::OtherFunction}},
+         kShortOrCheck, 0, "vr40nx code", true, {}, {FaultKind::OtherFunction}},
         {"vr40n", Family::SumFrame, verb("vr40n", "read"),
          pinAs<Vr40FamilyDevice>([](Vr40FamilyDevice &d, int s) { d.holdTemperature(23.5 + s); }), kShortOrCheck, 0,
-         {}, true, kAnyHeader},
+         {}, true, {}, kAnyHeader},
         {"px12", Family::SumFrame, verb("px12", "read"),
          pinAs<Px12Device>([](Px12Device &d, int s) { d.setFixed(quint16(12000 + 150 * s), quint16(0x0190 + 0x10 * s)); }),
-         kShortOrCheck},
+         kNoAnswer, 0, {}, true, kWrongCheck, kHeaderFaults},
         // Its live values move by themselves; the voltage coefficient of channel 1 sets them
         // apart. Not after the faulty read: a request of its own would meet the late reply.
         {"px30", Family::Live, verb("px30", "acquire"),
@@ -169,11 +175,11 @@ const QList<Peer> &peers()
              QVERIFY(findModel("px30")->verb("set-ad")->run(port, call).ok());
          },
          "通讯失败!", 0.05, {}, false},
-        {"em20", Family::Modbus, verb("em20", "read"), meterPin(), kShortOrCheck},
-        {"em45", Family::Modbus, verb("em45", "read"), meterPin(), kShortOrCheck},
-        {"em45b", Family::Modbus, verb("em45b", "read"), meterPin(), kShortOrCheck},
-        {"em60", Family::Modbus, verb("em60", "read"), meterPin(), kShortOrCheck},
-        {"em72", Family::Modbus, verb("em72", "read"), meterPin(), kShortOrCheck},
+        {"em20", Family::Modbus, verb("em20", "read"), meterPin(), kNoAnswer, 0, {}, true, kWrongCheck},
+        {"em45", Family::Modbus, verb("em45", "read"), meterPin(), kNoAnswer, 0, {}, true, kWrongCheck},
+        {"em45b", Family::Modbus, verb("em45b", "read"), meterPin(), kNoAnswer, 0, {}, true, kWrongCheck},
+        {"em60", Family::Modbus, verb("em60", "read"), meterPin(), kNoAnswer, 0, {}, true, kWrongCheck},
+        {"em72", Family::Modbus, verb("em72", "read"), meterPin(), kNoAnswer, 0, {}, true, kWrongCheck},
         {"fd300", Family::Modbus, verb("fd300", "status"),
          pinAs<Fd300Device>([](Fd300Device &d, int s) { d.setStates(s % 2, (s + 1) % 3, quint16(120 + 7 * s), quint16(340 + 9 * s)); }),
          ""},
@@ -330,11 +336,12 @@ private slots:
         b.fault(fault);
         const int sent = b.replies;
         const OpResult hit = b.read();
-        const bool harmless = k == FaultKind::Trickle || p.accepted.contains(k);
+        const bool harmless = k == FaultKind::Trickle || p.taken.contains(k);
         if (!harmless) {
             QVERIFY2(hit.status == Status::Failed, qPrintable(hit.message + " | " + text(shown(hit))));
             QVERIFY2(shown(hit).isEmpty(), qPrintable(text(shown(hit))));
-            const QRegularExpression failure(QStringLiteral("^(%1)$").arg(p.failures));
+            const QString texts = k == FaultKind::WrongCheck && !p.checkFailure.isEmpty() ? p.checkFailure : p.failures;
+            const QRegularExpression failure(QStringLiteral("^(%1)$").arg(texts));
             QVERIFY2(failure.match(hit.message).hasMatch(), qPrintable("failure text: " + hit.message));
         }
 

@@ -2,11 +2,14 @@
 // rates: the window finds each of them at its own address and rate, and nothing else;
 // a found row opens the model's panel with the link filled in; the stop; vlmctl scan.
 #include "devices/busscan.h"
+#include "link/comport.h"
 #include "link/exchange.h"
 #include "panels/devicepanel.h"
 #include "panels/tools/busscandlg.h"
 #include "support/paneldriver.h"
 #include "support/promptrecorder.h"
+#include "sim/demobus.h"
+#include "support/scriptedpeer.h"
 #include "support/simfixture.h"
 
 #include <QListWidget>
@@ -67,7 +70,7 @@ private slots:
         QVERIFY(waitFor([&] { return !dlg->isScanning(); }, 60000));
         QStringList found;
         for (const busscan::Hit &h : dlg->hits())
-            found << QString("%1 %2 %3").arg(h.model->word).arg(h.address).arg(h.baud);
+            found << QString("%1 %2 %3").arg(h.word()).arg(h.address).arg(h.baud);
         QCOMPARE(sorted(found), kExpected);
         auto *table = dlg->findChild<QTableWidget *>("found");
         QCOMPARE(table->rowCount(), 5);
@@ -76,7 +79,7 @@ private slots:
 
         // A found row opens its model's panel, the link filled in.
         const int row = int(std::find_if(dlg->hits().cbegin(), dlg->hits().cend(),
-                                         [](const busscan::Hit &h) { return h.model->word == "mz21"; })
+                                         [](const busscan::Hit &h) { return h.word() == "mz21"; })
                             - dlg->hits().cbegin());
         std::unique_ptr<QDialog> panel(dlg->openRow(row));
         QVERIFY(qobject_cast<DevicePanel *>(panel.get()));
@@ -100,7 +103,7 @@ private slots:
         QTest::mouseClick(dlg->findChild<QPushButton *>("start"), Qt::LeftButton);
         QVERIFY(waitFor([&] { return !dlg->isScanning(); }, 30000));
         QCOMPARE(dlg->hits().size(), 1);
-        QCOMPARE(dlg->hits()[0].model->word, QString("kx360"));
+        QCOMPARE(dlg->hits()[0].word(), QString("kx360"));
         QCOMPARE(dlg->hits()[0].address, 3);
         // Only the ticked rates went out.
         for (const sim::ReceivedFrame &f : sim.bus.frameLog())
@@ -184,6 +187,71 @@ private slots:
             QCOMPARE(QString::fromUtf8(p.readAllStandardError()), why);
         }
         QVERIFY(sim.framesHex().size() > 0);
+    }
+
+    // Models whose probes a device answers alike make one row, told apart by a read only
+    // one of them answers: the EM45B's version, the VR40's model text, the VR40NX's
+    // measurements.
+    void modelsAnsweringAlikeAreOneDevice()
+    {
+        SimFixture sim({{"em45b", 1, 9600}, {"em45", 2, 9600}, {"vr40", 3, 9600}, {"vr40n", 4, 9600}, {"vr40nx", 5, 9600}});
+        QVERIFY(sim.ok());
+        auto dlg = openScan(sim.port(), 0, 5);
+        auto *models = dlg->findChild<QListWidget *>("models");
+        const QStringList wanted{"em45b", "em45", "vr40", "vr40n", "vr40nx"};
+        for (int i = 0; i < models->count(); ++i)
+            models->item(i)->setCheckState(wanted.contains(models->item(i)->data(Qt::UserRole).toString()) ? Qt::Checked
+                                                                                                         : Qt::Unchecked);
+        for (QCheckBox *box : dlg->findChildren<QCheckBox *>())
+            box->setChecked(box->text() == "9600");
+        QTest::mouseClick(dlg->findChild<QPushButton *>("start"), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return !dlg->isScanning(); }, 30000));
+        QStringList found;
+        for (const busscan::Hit &h : dlg->hits())
+            found << QString("%1 %2 %3").arg(h.word()).arg(h.address).arg(h.baud);
+        QCOMPARE(found, (QStringList{"em45b 1 9600", "em45 2 9600", "vr40 3 9600", "vr40n 4 9600", "vr40nx 5 9600"}));
+        QCOMPARE(dlg->findChild<QLabel *>("status")->text(), QString("扫描完成，找到 5 台设备"));
+    }
+
+    // A meter that answers the probe but garbles the version read: nothing tells the two
+    // models apart, and the one row names both.
+    void untoldModelsAreNamedTogether()
+    {
+        ScriptedPeer peer;
+        QVERIFY(peer.start());
+        peer.answer(QByteArray::fromHex("0103002800010402"), QByteArray::fromHex("01030200017984"));  // probe
+        peer.answer(QByteArray::fromHex("0103003000018405"), QByteArray::fromHex("0103020207f8e7"));  // bad CRC
+        auto port = openPort(peer.portPath(), 9600);
+        QVERIFY(port);
+        const QList<const ModelEntry *> both{findModel("em45b"), findModel("em45")};
+        const busscan::Hit hit{busscan::probeAddress(*port, both, 1, 20), 9600, 1};
+        QCOMPARE(hit.word(), QString("em45b/em45"));
+        QCOMPARE(hit.title(), QString("EM45B/EM45"));
+        // Its version answered: the EM45B alone.
+        peer.answer(QByteArray::fromHex("0103003000018405"), QByteArray::fromHex("0103020207f8e6"));
+        QCOMPARE(busscan::probeAddress(*port, both, 1, 20), QList<const ModelEntry *>{findModel("em45b")});
+    }
+
+    // vlmctl scan on the demo bus lists each device once.
+    void demoBusEachDeviceOnce()
+    {
+        auto bus = sim::startDemoBus();
+        QVERIFY(bus);
+        QProcess p;
+        p.start(qEnvironmentVariable("VLMCTL"),
+                {"--port", bus->portPath(), "scan", "--rates", "2400,19200", "--from", "20", "--to", "24"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
+                 QString("model=em45b address=21 baud=2400\nmodel=em72 address=24 baud=2400\n"
+                         "model=em45 address=22 baud=19200\nscan done, 3 found found=3\n"));
+        p.start(qEnvironmentVariable("VLMCTL"),
+                {"--port", bus->portPath(), "scan", "--rates", "9600", "--from", "41", "--to", "46"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
+                 QString("model=vr40 address=42 baud=9600\nmodel=vr40n address=46 baud=9600\n"
+                         "scan done, 2 found found=2\n"));
     }
 };
 

@@ -40,9 +40,11 @@ CurveSet twoPoints()
     return *convertGroup(g);
 }
 
-QImage render(const CurveDrawing &d, QSize size, bool printing)
+QImage render(const CurveDrawing &d, QSize size, bool printing, int dpi = 96)
 {
     QImage image(size, QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
+    image.setDotsPerMeterY(int(dpi / 0.0254 + 0.5));
     image.fill(Qt::white);
     QPainter p(&image);
     d.draw(p, QRect(QPoint(0, 0), size), printing);
@@ -124,7 +126,7 @@ private slots:
         CurveDrawing d;
         d.set = twoPoints();
         const QSize page(3508, 2480);
-        const QImage image = render(d, page, true);
+        const QImage image = render(d, page, true, 300);
         const QRect rect(QPoint(0, 0), page);
         QCOMPARE(image.pixelColor(1754, yOf(rect, 7.5)), QColor(Qt::black));
         // 15 units wide.
@@ -133,6 +135,85 @@ private slots:
         const QSet<QRgb> used = colours(image);
         for (int c = 0; c < 12; ++c)
             QVERIFY(!used.contains(curveColour(c).rgb()));
+    }
+
+    // The labels of an A4 page at 96, 300 and 1200 dpi and of the screen's rectangle: each
+    // inside the picture, none over another, whether the curves end apart or all at one
+    // voltage, and of a size one can read (at least 6 points).
+    void labelsInsideThePageAtEveryResolution_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<bool>("screen");
+        QTest::addColumn<bool>("together");
+        for (int dpi : {96, 300, 1200})
+            for (bool together : {false, true})
+                QTest::addRow("A4 at %d dpi, %s", dpi, together ? "all at 12 V" : "apart") << dpi << false << together;
+        QTest::newRow("screen, apart") << 96 << true << false;
+        QTest::newRow("screen, all at 12 V") << 96 << true << true;
+    }
+    void labelsInsideThePageAtEveryResolution()
+    {
+        QFETCH(int, dpi);
+        QFETCH(bool, screen);
+        QFETCH(bool, together);
+        CurveDrawing d;
+        d.set = twoPoints();
+        if (!together) {
+            // 40 cells ending from 1 V up to 14 V.
+            for (int c = 0; c < Cells; ++c)
+                d.set.curves[c].values.last() = float(1.0 + c * 13.0 / (Cells - 1));
+        }
+        const QRect page = screen ? ScreenRect : QRect(0, 0, int(297 / 25.4 * dpi + 0.5), int(210 / 25.4 * dpi + 0.5));
+        const ChartLayout l = d.layout(page, dpi);
+        QCOMPARE(l.labels.size(), 16 + 2 + Cells);
+        for (int i = 0; i < l.labels.size(); ++i) {
+            const ChartLabel &a = l.labels[i];
+            QVERIFY2(QRectF(page).contains(a.box), qPrintable(a.text));
+            QVERIFY2(a.box.height() >= 6 * dpi / 72.0, qPrintable(a.text));
+            for (int j = i + 1; j < l.labels.size(); ++j)
+                QVERIFY2(!a.box.intersects(l.labels[j].box), qPrintable(a.text + " over " + l.labels[j].text));
+        }
+        // Drawn where the layout says: ink in every label's box (a 1200 dpi page goes to a
+        // PDF, too large a picture to look into).
+        if (dpi <= 300) {
+            const QImage image = render(d, page.size(), false, dpi);
+            for (const ChartLabel &a : l.labels) {
+                bool ink = false;
+                const QRect box = a.box.toAlignedRect() & image.rect();
+                for (int y = box.top(); y <= box.bottom() && !ink; ++y)
+                    for (int x = box.left(); x <= box.right() && !ink; ++x)
+                        ink = image.pixelColor(x, y) != QColor(Qt::white) && image.pixelColor(x, y).lightness() < 200;
+                QVERIFY2(ink, qPrintable(a.text));
+            }
+        } else {
+            QCOMPARE(renderPdf(d, dir.filePath("at1200.pdf"), true), QString());
+        }
+        // Each "#n" in the right margin, beside its curve's end when there is room.
+        for (const ChartLabel &a : l.labels)
+            if (a.curve >= 0)
+                QVERIFY2(a.box.left() > l.plot.right(), qPrintable(a.text));
+        if (!together) {
+            const double perVolt = l.plot.height() / 15.0;
+            for (const ChartLabel &a : l.labels)
+                if (a.curve >= 0)
+                    QVERIFY2(std::abs(a.box.center().y() - (l.plot.bottom() - d.set.curves[a.curve].values.last() * perVolt))
+                                 < 2 * a.box.height(),
+                             qPrintable(a.text));
+        }
+    }
+
+    // The PDF without print mode is the page at its own resolution, not the screen's
+    // drawing blown up: its scale's labels as tall as on a printed page.
+    void pdfWithoutPrintModeIsNotScaledUp()
+    {
+        CurveDrawing d;
+        d.set = twoPoints();
+        const QRect page(0, 0, 3508, 2480);
+        // 12 points at 300 dpi: about 50 pixels, where 3.9 times that ran off the page.
+        const double tall = d.layout(page, 300).labels.first().box.height();
+        QVERIFY2(tall > 40 && tall < 80, qPrintable(QString::number(tall)));
+        QCOMPARE(renderPdf(d, dir.filePath("screen.pdf"), false), QString());
+        QVERIFY(QFile(dir.filePath("screen.pdf")).size() > 1000);
     }
 
     void emptyGroupDrawsOnlyTheBackground()

@@ -393,9 +393,11 @@ private slots:
         QTest::addColumn<int>("reported");
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("frames");
-        QTest::newRow("one block") << 7 << -1 << 7 << 2;
-        QTest::newRow("two blocks") << 30 << -1 << 30 << 3;
-        QTest::newRow("41 reported: empty list") << 40 << 41 << 0 << 1;
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one block") << 7 << -1 << 7 << 2 << "";
+        QTest::newRow("two blocks") << 30 << -1 << 30 << 3 << "";
+        // The 40 that can be read, the device's count in its field, and a word on the rest.
+        QTest::newRow("41 reported") << 40 << 41 << 40 << 3 << "设备报告41条日志，只能读取前40条";
     }
     void alarmLog()
     {
@@ -403,6 +405,7 @@ private slots:
         QFETCH(int, reported);
         QFETCH(int, rows);
         QFETCH(int, frames);
+        QFETCH(QString, message);
         device()->fillLog(entries);
         device()->setReportedCount(reported);
         auto p = panel();
@@ -412,7 +415,8 @@ private slots:
         for (int id : kTwelve + QList{Search})
             QVERIFY(!d.enabled(id));
         QVERIFY(waitFor([&] { return d.enabled(D::ReadLog); }, 5000));
-        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(prompts.messages, message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(d.text(D::LogCount), QString::number(reported < 0 ? entries : reported));
         QCOMPARE(p->list()->rowCount(), rows);
         QCOMPARE(sim->framesHex().size(), frames);
         for (int id : kTwelve + QList{Search})
@@ -424,10 +428,10 @@ private slots:
         QCOMPARE(row(*p, 0), (QStringList{"0", "2024-3-1 8:5", "A", "漏水", "1.50"}));
         QCOMPARE(row(*p, 1), (QStringList{"1", "2024-3-1 8:42", "B", "断线", ""}));
         QCOMPARE(row(*p, 2), (QStringList{"2", "2024-3-1 9:19", "B", "漏水", "5.72"}));
-        QCOMPARE(row(*p, 4), (QStringList{"4", "2024-3-1 10:33", "A", "漏水", "9.94"}));
+        QCOMPARE(row(*p, 4), (QStringList{"4", "2024-3-1 10:33", "A/B", "漏水/漏水", "9.94"}));
         if (rows > 25) {
             const QDateTime t = first.addSecs(37 * 60 * 29);
-            QCOMPARE(row(*p, 29), (QStringList{"29", t.toString("yyyy-M-d H:m"), "A", "漏水", "62.69"}));
+            QCOMPARE(row(*p, 29), (QStringList{"29", t.toString("yyyy-M-d H:m"), "A/B", "漏水/漏水", "62.69"}));
         }
     }
 

@@ -228,7 +228,7 @@ private slots:
             QTest::newRow(name + " short") << b << int(FaultKind::ShortReply) << "读数据失败！";
             QTest::newRow(name + " extra") << b << int(FaultKind::ExtraBytes) << "读数据失败！";
             QTest::newRow(name + " bad check") << b << int(FaultKind::WrongCheck) << "校验错误";
-            QTest::newRow(name + " other address") << b << int(FaultKind::OtherAddress) << "校验错误";
+            QTest::newRow(name + " other address") << b << int(FaultKind::OtherAddress) << "读数据失败！";
         }
         QTest::newRow("set address silent") << int(D::SetAddress) << int(FaultKind::Silence) << "读数据失败！";
         QTest::newRow("set address bad check") << int(D::SetAddress) << int(FaultKind::WrongCheck) << "设置地址失败";
@@ -243,7 +243,7 @@ private slots:
             const QByteArray name = QByteArray::number(b);
             QTest::newRow(name + " silent") << b << int(FaultKind::Silence) << "接收到的数据个数错误!";
             QTest::newRow(name + " bad check") << b << int(FaultKind::WrongCheck) << "校验错误!";
-            QTest::newRow(name + " bad count") << b << int(FaultKind::BadCount) << "校验错误!";
+            QTest::newRow(name + " bad count") << b << int(FaultKind::BadCount) << "接收到的数据个数错误!";
         }
     }
     void failures()
@@ -312,8 +312,8 @@ private slots:
         QCOMPARE(d.text(D::ReadRecords), QString("读取记录"));
     }
 
-    // Both logs downloaded: the count, the rows as they come, the counts, and the
-    // download's look until the button is pressed again.
+    // Both logs downloaded: the count, the rows as they come, the counts; at the end the
+    // buttons come back by themselves and the panel says how it went.
     void download_data()
     {
         QTest::addColumn<int>("button");
@@ -354,14 +354,11 @@ private slots:
         QCOMPARE(d.text(D::Failed), QString("0"));
         QCOMPARE(sim->framesHex().first(), countFrame);
         QCOMPARE(sim->framesHex().size(), 6);
-        // Finished by itself: it keeps its look until pressed.
-        QTest::qWait(200);
-        QCOMPARE(d.text(button), QString("停止读取"));
-        QVERIFY(!d.enabled(D::ReadOnce));
-        d.click(button);
-        QCOMPARE(d.text(button), idle);
+        // Finished by itself.
+        QVERIFY(waitFor([&] { return d.text(button) == idle; }, 2000));
         for (int id : kOperations)
             QVERIFY(d.enabled(id));
+        QCOMPARE(d.text(D::DownloadState), QString("已读取5/5条"));
         QCOMPARE(p->list()->rowCount(), 5);
         QVERIFY(prompts.messages.isEmpty());
     }
@@ -408,7 +405,10 @@ private slots:
         QCOMPARE(p->list()->rowCount(), 2);
         QTest::qWait(200);
         QCOMPARE(sim->framesHex().size(), 4);  // the count and records 0, 1, 2
-        QCOMPARE(d.text(D::ReadRecords), QString("停止读取"));
+        QCOMPARE(d.text(D::ReadRecords), QString("读取记录"));
+        for (int id : kOperations)
+            QVERIFY(d.enabled(id));
+        QCOMPARE(d.text(D::DownloadState), QString("已读取2/5条，失败1条"));
         QVERIFY(prompts.messages.isEmpty());
     }
 
@@ -426,6 +426,7 @@ private slots:
         d.click(D::ReadRecords);
         const int rows = p->list()->rowCount();
         QCOMPARE(d.text(D::ReadRecords), QString("读取记录"));
+        QCOMPARE(d.text(D::DownloadState), QString("已读取%1/1000条").arg(rows));
         for (int id : kOperations)
             QVERIFY(d.enabled(id));
         const int frames = int(sim->bus.framesLogged());
@@ -466,9 +467,9 @@ private slots:
         const int rows = p->list()->rowCount();
         QVERIFY(rows < 20);
         QCOMPARE(d.text(D::Good), QString::number(rows));
+        QCOMPARE(d.text(D::ReadRecords), QString("读取记录"));  // ended by itself
+        QCOMPARE(d.text(D::DownloadState), QString("已读取%1/20条，失败1条").arg(rows));
         QVERIFY(sim->bus.start());
-        d.click(D::ReadRecords);
-        QCOMPARE(d.text(D::ReadRecords), QString("读取记录"));
         QTest::qWait(1100);  // a gone port is tried again at a calm pace
         d.click(D::ReadRecords);
         QVERIFY(waitFor([&] { return p->list()->rowCount() == 20; }, 8000));

@@ -291,7 +291,7 @@ private slots:
             QTest::newRow(name + " silent") << b << int(FaultKind::Silence) << "读数据失败！";
             QTest::newRow(name + " short") << b << int(FaultKind::ShortReply) << "读数据失败！";
             QTest::newRow(name + " bad check") << b << int(FaultKind::WrongCheck) << "检验错!";
-            QTest::newRow(name + " other address") << b << int(FaultKind::OtherAddress) << "检验错!";
+            QTest::newRow(name + " other address") << b << int(FaultKind::OtherAddress) << "读数据失败！";
         }
         for (const auto &[b, text] : refusedTexts)
             QTest::newRow(QByteArray::number(b) + " kept") << b << -1 << text;

@@ -176,14 +176,11 @@ private slots:
         QTest::addColumn<int>("frames");
         QTest::newRow("read once, silent") << P::ReadOnceId << int(FaultKind::Silence) << "读数据失败！" << 1;
         QTest::newRow("read once, wrong check") << P::ReadOnceId << int(FaultKind::WrongCheck) << "检验错!" << 1;
-        QTest::newRow("read once, another address") << P::ReadOnceId << int(FaultKind::OtherAddress) << "检验错!" << 1;
         QTest::newRow("set channels, short") << P::SetChannelsId << int(FaultKind::ShortReply) << "读数据失败！" << 1;
         QTest::newRow("set channels, wrong check") << P::SetChannelsId << int(FaultKind::WrongCheck) << "检验错!" << 1;
         QTest::newRow("register all, wrong check") << P::RegisterAllId << int(FaultKind::WrongCheck) << "检验错!" << 1;
-        QTest::newRow("register one, another command")
-            << P::RegisterOneId << int(FaultKind::OtherFunction) << "检验错!" << 1;
-        QTest::newRow("read SN, wrong length") << P::ReadSnId << int(FaultKind::BadCount) << "检验错!" << 1;
-        QTest::newRow("typed SN, surplus bytes") << P::RegisterSnId << int(FaultKind::ExtraBytes) << "检验错!" << 1;
+        // Bytes after the reply make it no answer, but its check was not wrong.
+        QTest::newRow("typed SN, surplus bytes") << P::RegisterSnId << int(FaultKind::ExtraBytes) << "读数据失败！" << 1;
         QTest::newRow("switches, wrong check") << P::SwitchesId << int(FaultKind::WrongCheck) << "检验错!" << 1;
     }
     void failureTexts()
@@ -204,6 +201,30 @@ private slots:
         QCOMPARE(int(sim->bus.frameLog().size()), frames);
         QVERIFY(d.enabled(button));
         QCOMPARE(d.text(P::RegisterOneChannelId), QString("7"));
+    }
+
+    // The collector's reply is judged by its length and check alone: another address,
+    // command or length word in its header is taken, the values show, and the monitor
+    // notes the header.
+    void otherHeadersTaken_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("another address") << int(FaultKind::OtherAddress);
+        QTest::newRow("another command") << int(FaultKind::OtherFunction);
+        QTest::newRow("another length word") << int(FaultKind::BadCount);
+    }
+    void otherHeadersTaken()
+    {
+        QFETCH(int, fault);
+        device()->setReportedProbes(20);
+        device()->setFixedTemperatures(kPt100Words, probeWords(20));
+        sim->bus.addFault("nv27", 0, {FaultKind(fault)});
+        auto p = openPanel<P>(sim->port());
+        PanelDriver d(p.get());
+        clickAndWait(d, P::ReadOnceId);
+        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(value(d, P::pt100Cell(1)), QString("25.0"));
+        QCOMPARE(cell(d, 0, 3), QString("-2.0"));
     }
 
     void portFailures_data()
@@ -646,7 +667,6 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("read, silent") << C::ReadId << int(FaultKind::Silence) << "读数据失败！";
         QTest::newRow("read, wrong check") << C::ReadId << int(FaultKind::WrongCheck) << "检验错!";
-        QTest::newRow("set offset, another address") << C::SetOffsetId << int(FaultKind::OtherAddress) << "检验错!";
         QTest::newRow("temperatures, short") << C::TemperaturesId << int(FaultKind::ShortReply) << "读数据失败！";
         QTest::newRow("temperatures, wrong check") << C::TemperaturesId << int(FaultKind::WrongCheck) << "检验错!";
     }

@@ -299,7 +299,7 @@ private slots:
     }
 
     // Four units on the line from 60, one silent: each pass counts three good units and
-    // one failure, the silent one shows zeros, and every battery read is followed by the
+    // one failure, the silent one shows nothing, and every battery read is followed by the
     // capacity read of the same unit.
     void polling()
     {
@@ -333,15 +333,52 @@ private slots:
         QCOMPARE(int(reads.mid(0, counted).count(62)), failed);
         for (int i = 0; i < reads.size(); ++i)
             QCOMPARE(reads[i], 60 + i % 4);
+        // "*": moves by itself.
         const QList<QStringList> rows{{"60", "13.100", "25.0", "80"},
                                       {"61", "12.950", "-20.0", "81"},
-                                      {"62", "0.000", "0.0", "0"},
-                                      {"63", "", "", "83"}};
+                                      {"62", "", "", ""},
+                                      {"63", "*", "*", "83"}};
         for (int i = 0; i < 4; ++i)
             for (int c = 0; c < 4; ++c)
-                if (!rows[i][c].isEmpty())
+                if (rows[i][c] != "*")
                     QCOMPARE(m->cell(i, c), rows[i][c]);
         QVERIFY(m->cell(3, 1).startsWith("13."));
+        m->close();
+    }
+
+    // A run at other addresses shows none of the last run's values: a place stays empty
+    // until its own unit answers in this run, and one that answered and then fell silent
+    // shows zeros.
+    void rowsShowOnlyThisRun()
+    {
+        sim.reset();
+        sim = std::make_unique<SimFixture>(std::initializer_list<SimFixture::Dev>{
+            {"px12", 60, 9600, "capacity=80"}, {"px12", 61, 9600, "capacity=81"}, {"px12", 11, 9600, "capacity=44"}});
+        QVERIFY(sim->ok());
+        unit(60)->setFixed(13100, 0x00FA);
+        unit(61)->setFixed(12950, 0x80C8);
+        unit(11)->setFixed(12000, 0x0064);
+        auto p = open();
+        M *m = openMulti(p.get());
+        PanelDriver d(m);
+        start(d, "60", "2");
+        QVERIFY(waitFor([&] { return number(d, Good) >= 2; }, 4000));
+        QCOMPARE(m->cell(1, 1), QString("12.950"));
+        d.click(M::Start);
+        QTest::qWait(300);
+        // 10 is silent, 11 answers: the row of 10 keeps nothing of unit 60's.
+        start(d, "10", "2");
+        QVERIFY(waitFor([&] { return number(d, Good) >= 1 && number(d, Failed) >= 1; }, 4000));
+        QCOMPARE((QStringList{m->cell(0, 0), m->cell(0, 1), m->cell(0, 2), m->cell(0, 3)}),
+                 (QStringList{"10", "", "", ""}));
+        QCOMPARE((QStringList{m->cell(1, 0), m->cell(1, 1), m->cell(1, 2), m->cell(1, 3)}),
+                 (QStringList{"11", "12.000", "10.0", "44"}));
+        // 11 falls silent: its voltage and temperature go to zero, its capacity stays.
+        QVERIFY(sim->bus.addFault("px12", 11, {FaultKind::Silence}));
+        const int failed = number(d, Failed);
+        QVERIFY(waitFor([&] { return number(d, Failed) >= failed + 3; }, 6000));
+        QCOMPARE((QStringList{m->cell(1, 1), m->cell(1, 2), m->cell(1, 3)}), (QStringList{"0.000", "0.0", "44"}));
+        d.click(M::Start);
         m->close();
     }
 

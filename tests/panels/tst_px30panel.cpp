@@ -3,6 +3,7 @@
 // the chunked group read with its progress, stop and failures, a sample point, ".bin"
 // files, and the curve window, each with its exact texts.
 #include "link/line.h"
+#include "devices/px30file.h"
 #include "panels/battery/curvedlg.h"
 #include "panels/battery/px30dlg.h"
 #include "sim/px30sim.h"
@@ -172,6 +173,13 @@ private slots:
         d.click(D::ShowPoint);
         QVERIFY(p->pointList()->item(0, 1)->text().toDouble() > 10.0);
         QVERIFY(p->pointList()->item(40, 1)->text().toDouble() > 400.0);
+        // Its recorded time beside the list's label.
+        const px30::CurveSet set = *px30::convertGroup(p->group());
+        QCOMPARE(d.text(D::PointTime), px30::dateTimeText(set.curves[0].times[126]));
+        QVERIFY(d.text(D::PointTime).startsWith("2026-03-15 "));
+        d.type(D::PointNumber, "1");
+        d.click(D::ShowPoint);
+        QCOMPARE(d.text(D::PointTime), QStringLiteral("2026-03-15 09:00:00"));
         d.type(D::PointNumber, "128");
         QCOMPARE(prompts.clickForMessage(d, D::ShowPoint), QStringLiteral("错误点数"));
         d.type(D::PointNumber, "0");
@@ -197,18 +205,27 @@ private slots:
         bad.write(QByteArray::fromHex("ffff0000") + bytes.mid(4, 100));
         bad.close();
         prompts.openAnswer = bad.fileName();
-        QCOMPARE(prompts.clickForMessage(d, D::Open), QStringLiteral("读曲线数据错误"));
+        QCOMPARE(prompts.clickForMessage(d, D::Open), QStringLiteral("读曲线数据错误：长度65535超过50000字节"));
         QCOMPARE(d.text(D::PointCount), QStringLiteral("127"));
+        QCOMPARE(d.text(D::PointTime), QStringLiteral("2026-03-15 09:00:00"));  // still the group in memory
         prompts.openAnswer = dir.filePath("missing.bin");
         QCOMPARE(prompts.clickForMessage(d, D::Open), QStringLiteral("无法打开文件!"));
 
         // The midnight group, then the saved file opened again.
         QVERIFY(readGroup(d, 2));
         QCOMPARE(d.text(D::PointCount), QStringLiteral("5"));
+        d.type(D::PointNumber, "1");
+        d.click(D::ShowPoint);
+        QVERIFY(!d.text(D::PointTime).isEmpty());
+        QVERIFY(!p->pointList()->item(0, 1)->text().isEmpty());
         prompts.openAnswer = saved.fileName();
         prompts.messages.clear();
         d.click(D::Open);
         QVERIFY(prompts.messages.isEmpty());
+        // The point shown before was the other group's: nothing of it stays.
+        QCOMPARE(d.text(D::PointTime), QString());
+        QCOMPARE(p->pointList()->item(0, 1)->text(), QString());
+        QCOMPARE(p->pointList()->item(0, 0)->text(), QStringLiteral("电压1"));
         QCOMPARE(d.text(D::GroupDate), QStringLiteral("2026-3-15"));
         QCOMPARE(d.text(D::PointCount), QStringLiteral("127"));
         QCOMPARE(p->group(), bytes.mid(4));

@@ -7,6 +7,8 @@
 #include "support/simfixture.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 #include <memory>
 
@@ -60,6 +62,27 @@ private slots:
         QVERIFY(waitFor([&] { return !d.lit(DI0); }, 3000));
         QCOMPARE(sim.bus.frameLog().last().baud, 2400);
         QCOMPARE(prompts.messages.size(), 1);
+    }
+
+    // A search that found its device has ended: while its message is up and after, the bar
+    // is full and no time is left, though probes remained.
+    void foundEndsTheProgress()
+    {
+        SimFixture sim({{"mz44", 3, 1200}});
+        QVERIFY(sim.ok());
+        auto p = openPanel<CMz44Dlg>(sim.port());
+        PanelDriver d(p.get());
+        auto *bar = p->findChild<QProgressBar *>("searchProgress");
+        auto *left = p->findChild<QLabel *>("searchTimeLeft");
+        QStringList seen;
+        prompts.onMessage = [&] { seen << QString("%1/%2 '%3'").arg(bar->value()).arg(bar->maximum()).arg(left->text()); };
+        d.click(Search);
+        QVERIFY(waitFor([&] { return !prompts.messages.isEmpty(); }, 10000));
+        prompts.onMessage = {};
+        QCOMPARE(prompts.messages, QStringList{"产品参数为：波特率1200地址3"});
+        QCOMPARE(seen, QStringList{"1/1 ''"});
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(left->text(), QString());
     }
 
     void mz21FoundSelectsItsOwnListEntry()

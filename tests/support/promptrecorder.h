@@ -16,7 +16,12 @@ public:
     PromptRecorder() { vlm::Prompt::install(this); }
     ~PromptRecorder() override { vlm::Prompt::install(nullptr); }
 
-    void message(QWidget *, const QString &text) override { messages.append(text); }
+    void message(QWidget *, const QString &text) override
+    {
+        if (onMessage)
+            onMessage();
+        messages.append(text);
+    }
     bool confirm(QWidget *, const QString &text) override
     {
         messages.append(text);
@@ -79,5 +84,6 @@ public:
     bool printAnswer = false;
     int printDialogs = 0;
     int fileQuestions = 0;  // open and save dialogs shown
+    std::function<void()> onMessage;  // looks at the window as the message comes up
     std::function<void(QPrinter &)> onPrint;  // sets up the printer as a user would (a PDF file)
 };

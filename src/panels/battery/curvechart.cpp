@@ -8,8 +8,8 @@ namespace vlm {
 CCurveChart::CCurveChart(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("chart"));
-    // The cell labels and the end time stand right of and below the drawing's rectangle.
-    setFixedSize(px30::ScreenRect.size() + QSize(50, 20));
+    // Every label of the drawing stands inside its rectangle.
+    setFixedSize(px30::ScreenRect.size());
     setMouseTracking(true);
 }
 

@@ -138,6 +138,10 @@ std::optional<JobStep> CMultiCollectDlg::step(int index, const OpResult &r)
         }
         m_units = int(std::max(0LL, n));
         m_unit = 0;
+        // Another start or count puts other units in these places: the last run's values
+        // must not show beside them.
+        m_values.fill(px12::UnitTexts{});
+        m_answered.fill(false);
         m_start->setText(tr("停止监测"));
         buildTable((m_units + UnitsPerGroup - 1) / UnitsPerGroup, true);
         m_table->setRowCount(std::min(m_units, int(UnitsPerGroup)));
@@ -153,6 +157,9 @@ std::optional<JobStep> CMultiCollectDlg::step(int index, const OpResult &r)
         return unitStep(0, false);
     }
     px12::applyUnit(m_values[m_unit], r);
+    // Its own voltage reply came, even if its capacity did not follow.
+    if (!r.value(QStringLiteral("voltage")).isEmpty())
+        m_answered[m_unit] = true;
     if (r.ok())
         m_good->setText(QString::asprintf("%d", ++m_goodCount));
     else
@@ -167,7 +174,9 @@ void CMultiCollectDlg::showUnits()
     for (int i = 0; i < m_units; ++i) {
         const px12::UnitTexts &u = m_values[i];
         const int row = i % UnitsPerGroup, column = i / UnitsPerGroup * kColumns;
-        const QString texts[] = {u.voltage, u.temperature, u.capacity};
+        const bool shown = m_answered[i];
+        const QString texts[] = {shown ? u.voltage : QString(), shown ? u.temperature : QString(),
+                                 shown ? u.capacity : QString()};
         for (int c = 0; c < 3; ++c)
             if (QTableWidgetItem *item = m_table->item(row, column + 1 + c))
                 item->setText(texts[c]);

@@ -50,8 +50,9 @@ private:
     int m_unit = 0;  // the unit being polled
     int m_goodCount = 0;
     int m_failedCount = 0;
-    // Kept between runs, in polling order.
+    // This run's, in polling order; a unit shows nothing until it has answered in this run.
     std::array<px12::UnitTexts, px12::MaxUnits> m_values;
+    std::array<bool, px12::MaxUnits> m_answered{};
 };
 
 }  // namespace vlm

@@ -149,8 +149,14 @@ CPx30Dlg::CPx30Dlg(QWidget *owner) : DevicePanel(owner, tr("PX30"))
     m_live = makeList(this, LiveList, liveLabels(), 60, 70);
     addTrendField(m_live);
     m_point = makeList(this, PointList, pointLabels(), 90, 100);
+    m_pointTime = new QLabel(this);
+    m_pointTime->setObjectName(QString::number(PointTime));
+    m_pointTime->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *timeRow = new QHBoxLayout;
+    timeRow->addWidget(new QLabel(tr("数据点记录时间"), this));
+    timeRow->addWidget(m_pointTime, 1);
     auto *pointColumn = new QVBoxLayout;
-    pointColumn->addWidget(new QLabel(tr("数据点记录时间"), this));
+    pointColumn->addLayout(timeRow);
     pointColumn->addWidget(m_point, 1);
 
     auto *left = new QVBoxLayout;
@@ -402,6 +408,11 @@ void CPx30Dlg::useGroup(const QByteArray &group)
     m_group = group;
     m_set = convertGroup(group).value_or(CurveSet{});
     m_curveDlg->setCurveSet(m_set);
+    // The point shown was the last group's.
+    m_pointTime->clear();
+    for (int i = 0; i < m_point->rowCount(); ++i)
+        if (QTableWidgetItem *item = m_point->item(i, 1))
+            item->setText(QString());
 }
 
 // ---- the group in memory ----
@@ -409,17 +420,14 @@ void CPx30Dlg::useGroup(const QByteArray &group)
 void CPx30Dlg::showPoint()
 {
     const long long p = decimalValue(m_pointNumber->text());
-    if (p > m_set.points()) {
-        showMessage(this, tr("错误点数"));
+    if (const QString why = pointRefusal(m_set, p); !why.isEmpty()) {
+        showMessage(this, why);
         return;
     }
     const QStringList texts = pointTexts(m_set, p);
-    if (texts.isEmpty()) {
-        showMessage(this, tr("错误值"));
-        return;
-    }
     for (int i = 0; i < texts.size(); ++i)
         m_point->item(i, 1)->setText(texts[i]);
+    m_pointTime->setText(dateTimeText(m_set.curves.first().times[int(p - 1)]));
 }
 
 void CPx30Dlg::openFile()

@@ -49,6 +49,7 @@ public:
         LiveList = 1522,
         PointList = 1523,
         Progress = 1524,
+        PointTime = 1525,  // the shown point's recorded time, beside list 2's label
     };
 
     QTableWidget *liveList() const { return m_live; }
@@ -92,6 +93,7 @@ private:
     QPushButton *m_curves = nullptr;
     QTableWidget *m_live = nullptr;
     QTableWidget *m_point = nullptr;
+    QLabel *m_pointTime = nullptr;
     CCurveDlg *m_curveDlg = nullptr;
 
     QByteArray m_group;  // the group in memory, as received or opened

@@ -322,13 +322,19 @@ std::optional<JobStep> CFd300Dlg::logStep(int index, const OpResult &r)
     }
     if (index == 0) {
         m_list->clearRows();
-        m_logBlocks = fd300::logBlocks(r.value(QStringLiteral("count")).toInt());
+        m_count->setText(r.value(QStringLiteral("count")));
+        m_logCount = r.value(QStringLiteral("count")).toInt();
+        m_logBlocks = fd300::logBlocks(m_logCount);
     } else {
         for (const Values &row : r.rows)
             m_list->addRow(row);
     }
-    if (index >= m_logBlocks.size())
+    if (index >= m_logBlocks.size()) {
+        // All that can be read is shown; say that the device holds more.
+        if (const QString beyond = fd300::logBeyondReach(m_logCount); !beyond.isEmpty())
+            endLog(beyond);
         return std::nullopt;
+    }
     const long long a = m_logAddress;
     const bool second = index > 0;
     const int entries = m_logBlocks[index];

@@ -81,6 +81,7 @@ private:
     // The log read under way.
     long long m_logAddress = 0;
     QList<int> m_logBlocks;
+    int m_logCount = 0;  // as the device reports it
 };
 
 }  // namespace vlm

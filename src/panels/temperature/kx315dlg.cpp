@@ -91,6 +91,10 @@ CKx315Dlg::CKx315Dlg(QWidget *owner) : DevicePanel(owner, QStringLiteral("KX315"
     lg->addWidget(new QLabel(tr("记录条数："), logs), 1, 2);
     lg->addWidget(m_averageCount, 1, 3);
     lg->addWidget(m_clock, 1, 4);
+    m_downloadState = new QLabel(logs);
+    m_downloadState->setObjectName(idText(DownloadState));
+    m_downloadState->setMinimumWidth(m_downloadState->fontMetrics().horizontalAdvance(tr("已读取1000/1000条，失败1000条")));
+    lg->addWidget(m_downloadState, 2, 0, 1, 5);
     lg->setColumnStretch(4, 1);
 
     m_list = new ReportTable({tr(" 序号"), tr(" 时间"), tr(" 温度值"), tr(" 湿度值")}, {50, 179, 90, 90}, this);
@@ -181,8 +185,7 @@ void CKx315Dlg::toggleDownload(Log log)
 {
     if (inJob()) {
         // Stops between records: the rows so far stay.
-        endJob();
-        downloadButton(log)->setText(idleCaption(log));
+        finishDownload(log);
         return;
     }
     m_downloadAddress = addressValue();
@@ -192,8 +195,7 @@ void CKx315Dlg::toggleDownload(Log log)
     const long long a = m_downloadAddress;
     s.first = {[a, log](ComPort &p) { return kx315::readLogCount(p, a, log); }, 0};
     s.next = [this, log](int index, const OpResult &r) { return downloadStep(log, index, r); };
-    // A download that has ended by itself keeps its look (and the other buttons wait)
-    // until this button is pressed.
+    m_downloadState->clear();
     startJob(downloadButton(log), s);
 }
 
@@ -216,8 +218,10 @@ std::optional<JobStep> CKx315Dlg::downloadStep(Log log, int index, const OpResul
         m_list->clearRows();
         m_good->setText(QStringLiteral("0"));
         m_failed->setText(QStringLiteral("0"));
-        if (m_downloadCount == 0)
+        if (m_downloadCount == 0) {
+            finishDownload(log);
             return std::nullopt;
+        }
         return record(0, kx315::kCountPauseMs + kx315::layout(log).pauseMs);
     }
     const int n = index - 1;
@@ -230,9 +234,21 @@ std::optional<JobStep> CKx315Dlg::downloadStep(Log log, int index, const OpResul
     }
     m_good->setText(QString::asprintf("%d", m_downloadGood));
     m_failed->setText(QString::asprintf("%d", m_downloadFailed));
-    if (!r.ok() || n + 1 >= m_downloadCount)
+    if (!r.ok() || n + 1 >= m_downloadCount) {
+        finishDownload(log);
         return std::nullopt;
+    }
     return record(n + 1, kx315::layout(log).pauseMs);
+}
+
+void CKx315Dlg::finishDownload(Log log)
+{
+    endJob();
+    downloadButton(log)->setText(idleCaption(log));
+    QString text = QString::asprintf(tr("已读取%d/%d条").toUtf8().constData(), m_downloadGood, m_downloadCount);
+    if (m_downloadFailed > 0)
+        text += QString::asprintf(tr("，失败%d条").toUtf8().constData(), m_downloadFailed);
+    m_downloadState->setText(text);
 }
 
 }  // namespace vlm

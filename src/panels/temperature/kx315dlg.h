@@ -43,6 +43,7 @@ public:
         AverageCount = 1426,
         Clock = 1427,
         List = 1098,
+        DownloadState = 1428,  // how the last download went: "已读取n/N条，失败k条"
     };
 
     ReportTable *list() const { return m_list; }
@@ -53,6 +54,8 @@ private:
     std::optional<JobStep> downloadStep(kx315::Log log, int index, const OpResult &r);
     QPushButton *downloadButton(kx315::Log log) const;
     QString idleCaption(kx315::Log log) const;
+    // Ends the download (by itself or stopped): the buttons come back, the state says how.
+    void finishDownload(kx315::Log log);
 
     QLineEdit *m_temperature = nullptr;
     QLineEdit *m_humidity = nullptr;
@@ -63,6 +66,7 @@ private:
     QPushButton *m_readRecords = nullptr;
     QPushButton *m_readAverages = nullptr;
     ReportTable *m_list = nullptr;
+    QLabel *m_downloadState = nullptr;
     long long m_pollAddress = 0;
 
     // The download under way.

@@ -223,8 +223,8 @@ void CBusScanDlg::next()
                 finish(tr("打开串口失败!"));
                 return;
             }
-            for (const ModelEntry *m : r.found)
-                addHit({m, r.baud, r.address});
+            if (!r.found.isEmpty())
+                addHit({r.found, r.baud, r.address});
             m_progress->setValue(m_order->done());
             next();
         });
@@ -235,7 +235,7 @@ void CBusScanDlg::addHit(const busscan::Hit &hit)
     m_hits << hit;
     const int row = m_table->rowCount();
     m_table->insertRow(row);
-    m_table->setItem(row, 0, new QTableWidgetItem(hit.model->title));
+    m_table->setItem(row, 0, new QTableWidgetItem(hit.title()));
     m_table->setItem(row, 1, new QTableWidgetItem(QString::number(hit.address)));
     m_table->setItem(row, 2, new QTableWidgetItem(QString::number(hit.baud)));
 }
@@ -255,7 +255,8 @@ QDialog *CBusScanDlg::openRow(int row)
         return nullptr;
     const busscan::Hit hit = m_hits[row];
     // The panel of the model's menu entry: its caption is the model's title in brackets.
-    const QString caption = entryCaption(hit.model->title);
+    // Models not told apart: the first one's.
+    const QString caption = entryCaption(hit.models.first()->title);
     for (const PanelEntry &e : panelEntries()) {
         if (e.caption != caption || !e.create)
             continue;
@@ -266,7 +267,7 @@ QDialog *CBusScanDlg::openRow(int row)
         emit panelOpened(panel);
         return panel;
     }
-    showMessage(this, tr("%1 的面板尚未提供").arg(hit.model->title));
+    showMessage(this, tr("%1 的面板尚未提供").arg(hit.models.first()->title));
     return nullptr;
 }
 
