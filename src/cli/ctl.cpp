@@ -469,9 +469,19 @@ int runOnce(const Output &o, const Prepared &p, const VerbSpec &v)
 {
     if (v.local)
         return report(o, v.local(p.call), {});
+    VerbCall call = p.call;
+    // A long download prints its rows as they come, so that a script sees them at once and
+    // an interrupted one has shown what it read; JSON keeps them for its one object.
+    const bool streamed = v.stoppable && !o.json && !v.rowKeys.isEmpty();
+    if (v.stoppable) {
+        catchInterrupts();
+        call.job.stopRequested = [] { return g_interrupted.load(); };
+        if (streamed)
+            call.job.onRow = [](const Values &row) { line(stdout, pairs(row)); };
+    }
     auto port = openPort(p.port, p.lineBaud);
-    const OpResult r = port ? v.run(*port, p.call) : portFailure();
-    return report(o, r, {v.rowKeys.isEmpty() ? nullptr : &r.rows, {}});
+    const OpResult r = port ? v.run(*port, call) : portFailure();
+    return report(o, r, {v.rowKeys.isEmpty() || streamed ? nullptr : &r.rows, {}});
 }
 
 // Reads until interrupted, one result per tick, as a panel's polling does. A port that

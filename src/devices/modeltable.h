@@ -76,6 +76,7 @@ struct VerbCall
     long long address = 0;  // --addr, or the panel's
     int baud = 0;           // --baud, or the panel's
     QMap<QString, QString> values;
+    JobControl job;  // a stoppable verb's: stop between exchanges, rows as they come
 
     bool has(const QString &name) const { return values.contains(name); }
     QString text(const QString &name) const { return values.value(name); }
@@ -104,6 +105,9 @@ struct VerbSpec
     std::function<OpResult(const VerbCall &)> local;
     int lineBaud = 0;       // the verb always goes out at this rate (0: --baud)
     bool watch = false;     // may repeat with --watch
+    // A long download or transfer: SIGINT/SIGTERM end it between exchanges (VerbCall::job)
+    // and what it has read is reported.
+    bool stoppable = false;
     SearchSpec search;      // set for a search
     QStringList keys;       // value keys, for help
     QStringList rowKeys;    // keys of each row of a list, for help

@@ -4,7 +4,6 @@
 #include "link/checksumframe.h"
 #include "link/exchange.h"
 
-#include <QThread>
 
 #include <algorithm>
 
@@ -204,21 +203,25 @@ void applyUnit(UnitTexts &unit, const OpResult &result)
         unit.capacity = result.value(QStringLiteral("capacity"));
 }
 
-OpResult multiPoll(ComPort &port, long long start, int count, int pauseMs, int passes)
+OpResult multiPoll(ComPort &port, long long start, int count, int pauseMs, int passes, const JobControl &job)
 {
     if (count < 1 || count > MaxUnits)
         return OpResult::refused(Tr::tr("模块个数不能超过100!!!"));
     QList<UnitTexts> units(count);
     int good = 0, failed = 0;
-    for (int pass = 0; pass < passes; ++pass) {
-        for (int i = 0; i < count; ++i) {
-            QThread::msleep(std::max(0, pauseMs));
+    bool stopped = false;
+    for (int pass = 0; pass < passes && !stopped; ++pass) {
+        for (int i = 0; i < count && !stopped; ++i) {
+            if (!job.pause(std::max(0, pauseMs))) {
+                stopped = true;
+                break;
+            }
             const OpResult r = pollUnit(port, unitAddress(start, i));
             applyUnit(units[i], r);
             ++(r.ok() ? good : failed);
         }
     }
-    OpResult out = failed == 0 ? OpResult::good() : OpResult::failed();
+    OpResult out = failed == 0 && !stopped ? OpResult::good() : OpResult::failed(stopped ? stoppedMessage() : QString());
     for (int i = 0; i < count; ++i) {
         const QString a = number(unitAddress(start, i));
         out.values.append({QStringLiteral("voltage_") + a, units[i].voltage});
@@ -265,9 +268,10 @@ ModelEntry makeModel()
                                   return c.has(n) ? c.integer(n) : fallback;
                               };
                               return multiPoll(p, option("--start", 0), int(option("--count", 10)),
-                                               int(option("--period", 100)), int(option("--passes", 1)));
+                                               int(option("--period", 100)), int(option("--passes", 1)), c.job);
                           },
                           {"voltage_A", "temperature_A", "capacity_A", "good", "failed"});
+    multi.stoppable = true;
     multi.options = {option("--start", integerArg(QStringLiteral("A"), 0, 255), true),
                      option("--count", integerArg(QStringLiteral("N"), 1, MaxUnits), true),
                      option("--period", integerArg(QStringLiteral("MS"), 0, 3600000), false),

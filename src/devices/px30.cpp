@@ -316,7 +316,7 @@ OpResult GroupTransfer::next(ComPort &port, long long address, long long group)
 
 QString stopAcquisitionText() { return Tr::tr("请先停止连续采集"); }
 
-OpResult readGroup(ComPort &port, long long address, long long group, QByteArray *out)
+OpResult readGroup(ComPort &port, long long address, long long group, QByteArray *out, const JobControl &job)
 {
     const OpResult q = queryGroups(port, address);
     if (q.status == Status::Refused)
@@ -329,8 +329,14 @@ OpResult readGroup(ComPort &port, long long address, long long group, QByteArray
     if (group < 1 || group > completed)
         return OpResult::failed(Tr::tr("无该条曲线数据"));
     GroupTransfer t;
-    while (t.state() == GroupTransfer::State::Reading)
+    while (t.state() == GroupTransfer::State::Reading) {
+        if (job.stopped()) {
+            OpResult stopped = OpResult::failed(stoppedMessage());
+            stopped.values = {{QStringLiteral("bytes"), QString::number(t.bytes().size())}};
+            return stopped;
+        }
         t.next(port, address, group);
+    }
     const std::optional<CurveSet> set = t.state() == GroupTransfer::State::Done ? convertGroup(t.bytes()) : std::nullopt;
     if (!set)
         return OpResult::failed(groupErrorText());
@@ -445,7 +451,7 @@ ModelEntry makeModel()
                          {integerArg(QStringLiteral("G"), 1, 255)},
                          [](ComPort &p, const VerbCall &c) {
                              QByteArray group;
-                             OpResult r = readGroup(p, c.address, c.integer(QStringLiteral("G")), &group);
+                             OpResult r = readGroup(p, c.address, c.integer(QStringLiteral("G")), &group, c.job);
                              if (r.ok() && c.has(QStringLiteral("--save"))) {
                                  if (const QString why = writeBinFile(binPath(c.text(QStringLiteral("--save"))), group);
                                      !why.isEmpty())
@@ -455,6 +461,7 @@ ModelEntry makeModel()
                          },
                          {"points", "date"});
     read.options = {option("--save", fileArg())};
+    read.stoppable = true;
 
     VerbSpec show = makeVerb(QStringLiteral("show-file"),
                              QStringLiteral("Shows a saved group; --point P its values at point P; --save FILE2 writes "

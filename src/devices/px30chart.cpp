@@ -1,5 +1,7 @@
 #include "devices/px30chart.h"
 
+#include "devices/safefile.h"
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QPageSize>
@@ -169,7 +171,7 @@ QString renderPng(const CurveDrawing &d, const QString &path, bool printing)
         d.draw(p, QRect(QPoint(0, 0), image.size()), printing);
     }
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || !image.save(&f, "PNG") || !f.commit())
+    if (!mayWriteFile(path) || !f.open(QIODevice::WriteOnly) || !image.save(&f, "PNG") || !f.commit())
         return saveFailedText();
     return {};
 }
@@ -177,7 +179,7 @@ QString renderPng(const CurveDrawing &d, const QString &path, bool printing)
 QString renderPdf(const CurveDrawing &d, const QString &path, bool printing)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!mayWriteFile(path) || !f.open(QIODevice::WriteOnly))
         return saveFailedText();
     {
         QPdfWriter pdf(&f);

@@ -1,9 +1,10 @@
 #include "devices/px30file.h"
 
+#include "devices/safefile.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 
 namespace vlm::px30 {
 
@@ -117,7 +118,7 @@ QStringList pointTexts(const CurveSet &set, long long p)
 FileRead readBinFile(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!mayReadFile(path) || !f.open(QIODevice::ReadOnly))
         return {{}, openFailedText()};
     const QByteArray head = f.read(4);
     if (head.size() < 4)
@@ -147,13 +148,7 @@ QByteArray binBytes(const QByteArray &group)
 
 QString writeBinFile(const QString &path, const QByteArray &group)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return saveFailedText();
-    const QByteArray bytes = binBytes(group);
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        return saveFailedText();
-    return {};
+    return saveFileBytes(path, binBytes(group)) ? QString() : saveFailedText();
 }
 
 QString groupErrorText() { return Tr::tr("读曲线数据错误"); }

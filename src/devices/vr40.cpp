@@ -3,10 +3,10 @@
 #include "devices/modeltable.h"
 #include "devices/vr40frames.h"
 #include "link/checksumframe.h"
+#include "devices/safefile.h"
 #include "link/comport.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -230,6 +230,16 @@ QByteArray textPart(const QByteArray &bytes)
     return zero < 0 ? bytes : bytes.left(zero);
 }
 
+std::optional<QByteArray> readCodeFile(const QString &path)
+{
+    QFile f(path);
+    if (!mayReadFile(path) || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.read(BufferBytes + 1);
+}
+
+QString openFailedText() { return Tr::tr("打开文件失败!"); }
+
 CodeFile parseFile(const QByteArray &bytes)
 {
     CodeFile f;
@@ -295,8 +305,18 @@ QByteArray planBlock(const CodeFile &file, const WritePlan &plan, int group, int
         .leftJustified(plan.blockSize, '\0');
 }
 
+namespace {
+// A transfer stopped between blocks: how many went and of how many (-1: not known yet).
+OpResult stoppedTransfer(const QString &key, int done, int total)
+{
+    OpResult r = OpResult::failed(stoppedMessage());
+    r.values = {{key, QString::number(done)}, {QStringLiteral("blocks_total"), QString::number(total)}};
+    return r;
+}
+}  // namespace
+
 OpResult backup(ComPort &port, long long address, const std::function<QString(const QByteArray &)> &save,
-                const Progress &progress, int pauseMs)
+                const Progress &progress, int pauseMs, const JobControl &job)
 {
     const std::optional<Identity> id = readIdentity(port, address, pauseMs >= 0 ? pauseMs : WaitMs);
     if (!id)
@@ -314,7 +334,8 @@ OpResult backup(ComPort &port, long long address, const std::function<QString(co
     int k = 16;
     for (int g = 0; g < Groups; ++g) {
         for (int blk = 0; blk < k; ++blk) {
-            QThread::msleep(ulong(pause));
+            if (!job.pause(pause))
+                return stoppedTransfer(QStringLiteral("blocks_read"), g * k + blk, g == 0 && blk == 0 ? -1 : k * Groups);
             const std::optional<QByteArray> data = readBlock(port, address, g, blk, b);
             if (!data)
                 return OpResult::failed(transferFailure());
@@ -338,7 +359,8 @@ OpResult backup(ComPort &port, long long address, const std::function<QString(co
                                {QStringLiteral("blocks"), QString::number(k)}});
 }
 
-OpResult restore(ComPort &port, long long address, const QByteArray &bytes, const Progress &progress, int pauseMs)
+OpResult restore(ComPort &port, long long address, const QByteArray &bytes, const Progress &progress, int pauseMs,
+                 const JobControl &job)
 {
     const CodeFile file = parseFile(bytes);
     if (!file.refusal.isEmpty())
@@ -358,6 +380,8 @@ OpResult restore(ComPort &port, long long address, const QByteArray &bytes, cons
         progress(step, steps);
     for (int g = 0; g < Groups; ++g) {
         for (int blk = 0; blk < plan.blocks; ++blk) {
+            if (job.stopped())
+                return stoppedTransfer(QStringLiteral("blocks_written"), g * plan.blocks + blk, plan.blocks * Groups);
             if (!writeBlock(port, address, g, blk, planBlock(file, plan, g, blk)))
                 return OpResult::failed(transferFailure());
             if (progress)
@@ -374,10 +398,7 @@ const QStringList kModeWords{"cool", "heat", "dry", "auto"};
 
 QString saveFile(const QString &path, const QByteArray &content)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit())
-        return Tr::tr("保存文件失败!");
-    return {};
+    return saveFileBytes(path, content) ? QString() : Tr::tr("保存文件失败!");
 }
 
 void printProgress(int step, int steps)
@@ -435,7 +456,7 @@ ModelEntry makeModel()
                                                        : -1;
                                  return backup(
                                      p, c.address, [path](const QByteArray &f) { return saveFile(path, f); },
-                                     printProgress, pause);
+                                     printProgress, pause, c.job);
                              },
                              {"version", "model", "blocks"});
     back.args = {fileArg()};
@@ -445,23 +466,22 @@ ModelEntry makeModel()
                              QStringLiteral("Copies a backup FILE into the controller's code memory; progress on standard error. "
                                             "--pause replaces the controller's pauses."),
                              [](ComPort &p, const VerbCall &c) {
-                                 QFile f(c.text(QStringLiteral("FILE")));
-                                 // A file far larger than any backup is refused without reading it all.
-                                 if (!f.open(QIODevice::ReadOnly))
-                                     return OpResult::refused(QStringLiteral("cannot open the file"));
+                                 const std::optional<QByteArray> bytes = readCodeFile(c.text(QStringLiteral("FILE")));
+                                 if (!bytes)
+                                     return OpResult::refused(openFailedText());
                                  const int pause = c.has(QStringLiteral("--pause"))
                                                        ? int(c.integer(QStringLiteral("--pause")))
                                                        : -1;
-                                 return restore(p, c.address, f.read(BufferBytes + 1), printProgress, pause);
+                                 return restore(p, c.address, *bytes, printProgress, pause, c.job);
                              });
+    back.stoppable = true;
     rest.args = {fileArg()};
+    rest.stoppable = true;
     rest.options = back.options;
     // Checked before the port is opened: a bad file sends nothing.
     rest.check = [](const VerbCall &c) {
-        QFile f(c.text(QStringLiteral("FILE")));
-        if (!f.open(QIODevice::ReadOnly))
-            return QStringLiteral("cannot open the file");
-        return parseFile(f.read(BufferBytes + 1)).refusal;
+        const std::optional<QByteArray> bytes = readCodeFile(c.text(QStringLiteral("FILE")));
+        return bytes ? parseFile(*bytes).refusal : openFailedText();
     };
 
     m.verbs = {readVerb,
