@@ -265,9 +265,10 @@ OpResult setClock(ComPort &port, long long address, const ClockFields &c)
 
 OpResult readStatus(ComPort &port, long long address)
 {
+    // The panel only counts a failed tick; a script is told why.
     const Reply states = readWords(port, statesRequest(address), 1);
     if (!states.good())
-        return OpResult::failed();
+        return failure(states, kReadTexts);
     OpResult out = OpResult::good();
     // Channel B first, as the device orders them.
     for (const auto &[ch, at, key] : {std::tuple{Channel::B, 3, QStringLiteral("b")},
@@ -278,10 +279,12 @@ OpResult readStatus(ComPort &port, long long address)
             out.values.append({QStringLiteral("position_") + key, QString()});
         } else if (state == Leak) {
             const Reply pos = readWords(port, positionRequest(address, ch), 1);
-            if (pos.good())
+            if (pos.good()) {
                 out.values.append({QStringLiteral("position_") + key, positionText(wordAt(pos.bytes, 3))});
-            else
+            } else {
                 out.status = Status::Failed;
+                out.message = failure(pos, kReadTexts).message;
+            }
         }
     }
     return out;
@@ -428,7 +431,7 @@ ModelEntry makeModel()
                         [](ComPort &p, const VerbCall &c) { return clearLog(p, c.address); }),
                log,
                zero,
-               setAddressVerb(setAddress),
+               setAddressVerb(setAddress, addressRefusal),
                setBaudVerb(setBaud),
                searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"))};
     return m;

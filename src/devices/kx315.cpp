@@ -276,9 +276,9 @@ QString timeRefusal(const QString &text)
 {
     const QDateTime t = QDateTime::fromString(text.trimmed(), kTimeFormat);
     if (!t.isValid())
-        return QStringLiteral("--at needs \"YYYY-MM-DD HH:MM:SS\"");
+        return Tr::tr("%1 需要 %2").arg(QStringLiteral("--at"), QStringLiteral("\"YYYY-MM-DD HH:MM:SS\""));
     if (t.date().year() < 2000 || t.date().year() > 2099)
-        return QStringLiteral("--at must lie in 2000..2099");
+        return Tr::tr("%1 的范围是%2..%3").arg(QStringLiteral("--at")).arg(2000).arg(2099);
     return {};
 }
 

@@ -183,6 +183,8 @@ QString ctRefusal() { return Tr::tr("输入数据的范围是5~300之间的5的�
 
 QString addressRefusal() { return Tr::tr("地址范围是0~255,请重新输入!!!"); }
 
+QString newAddressRefusal(long long newAddress) { return newAddress < 0 || newAddress > 255 ? addressRefusal() : QString(); }
+
 QString failureText(const Reply &r) { return r.shortReply() ? Tr::tr("读数据失败！") : Tr::tr("检验错!"); }
 
 Reply send(ComPort &port, const QByteArray &frame, int replyLength, int timeoutMs, int byteCount)

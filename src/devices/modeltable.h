@@ -131,7 +131,9 @@ inline VerbSpec makeVerb(const QString &name, const QString &summary, VerbOp run
 // The verbs most models share, worded alike in every model's help.
 using AddressOp = std::function<OpResult(ComPort &, long long address, long long newAddress)>;
 using BaudOp = std::function<OpResult(ComPort &, long long address, int baud)>;
-VerbSpec setAddressVerb(AddressOp op);
+// `refusal`: the panel's text for a new address it refuses (empty when fine); without one
+// the command line's own range text says it.
+VerbSpec setAddressVerb(AddressOp op, std::function<QString(long long newAddress)> refusal = {});
 // `lineBaud`: the rate the command always goes out at (0: --baud).
 VerbSpec setBaudVerb(BaudOp op, int lineBaud = 0);
 VerbSpec searchVerb(SearchProbe probe, const QString &progress);

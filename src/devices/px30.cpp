@@ -366,8 +366,9 @@ ArgSpec flag(const char *name) { return makeArg(QString::fromLatin1(name), ArgKi
 
 QString timeRefusal(const QString &text)
 {
-    return QDateTime::fromString(text, Qt::ISODate).isValid() ? QString()
-                                                              : QStringLiteral("--time needs YYYY-MM-DDTHH:MM:SS");
+    return QDateTime::fromString(text, Qt::ISODate).isValid()
+        ? QString()
+        : Tr::tr("%1 需要 %2").arg(QStringLiteral("--time"), QStringLiteral("YYYY-MM-DDTHH:MM:SS"));
 }
 
 // The file a --save names: ".bin" is added only when the name lacks it.
@@ -478,12 +479,13 @@ ModelEntry makeModel()
                              {}, {"points"});
     draw.args = {fileArg()};
     ArgSpec hide = textArg(QStringLiteral("LIST"));
-    hide.check = [](const QString &t) { return hideList(t).isEmpty() ? QStringLiteral("--hide needs cells 1..40") : QString(); };
+    hide.check = [](const QString &t) { return hideList(t).isEmpty() ? Tr::tr("%1 需要1..40号电池").arg(QStringLiteral("--hide")) : QString(); };
     draw.options = {option("--png", fileArg(QStringLiteral("OUT"))), option("--pdf", fileArg(QStringLiteral("OUT"))),
                     option("--print-mode", flag("")), option("--hide", hide)};
     draw.check = [](const VerbCall &c) {
-        return c.has(QStringLiteral("--png")) == c.has(QStringLiteral("--pdf")) ? QStringLiteral("chart needs --png OUT or --pdf OUT")
-                                                                              : QString();
+        return c.has(QStringLiteral("--png")) == c.has(QStringLiteral("--pdf"))
+            ? Tr::tr("%1 需要 %2 或 %3").arg(QStringLiteral("chart"), QStringLiteral("--png OUT"), QStringLiteral("--pdf OUT"))
+            : QString();
     };
     draw.local = chart;
 

@@ -437,14 +437,7 @@ ModelEntry makeModel()
     temp.optional = true;
     code.args = {choiceArg(QStringLiteral("send|learn"), {"send", "learn"}),
                  choiceArg(QStringLiteral("off|MODE"), QStringList{"off"} + kModeWords), temp};
-    code.check = [](const VerbCall &c) {
-        const bool off = c.text(QStringLiteral("off|MODE")) == QLatin1String("off");
-        if (off && c.has(QStringLiteral("TEMP")))
-            return QStringLiteral("the off code takes no TEMP");
-        if (!off && !c.has(QStringLiteral("TEMP")))
-            return QStringLiteral("an on code needs TEMP (16..30)");
-        return QString();
-    };
+    code.check = [](const VerbCall &c) { return codeTemperatureRefusal(c, 16, 30); };
 
     VerbSpec back = makeVerb(QStringLiteral("backup"),
                              QStringLiteral("Copies the controller's code memory to FILE; progress on standard error. "
@@ -487,7 +480,7 @@ ModelEntry makeModel()
     m.verbs = {readVerb,
                makeVerb(QStringLiteral("info"), QStringLiteral("Reads the model and the firmware version."),
                         [](ComPort &p, const VerbCall &c) { return readInfo(p, c.address); }, {"model", "version"}),
-               setAddressVerb(setAddress),
+               setAddressVerb(setAddress, newAddressRefusal),
                setBaudVerb(setBaud),
                autostart,
                code,

@@ -87,7 +87,7 @@ ModelEntry makeModel()
                vr40family::stateVerb(WaitMs),
                vr40family::acCodeVerb(sendCode),
                autostart,
-               setAddressVerb(setAddress),
+               setAddressVerb(setAddress, vr40family::newAddressRefusal),
                setBaudVerb(setBaud),
                searchVerb(probe, Tr::tr("参数正在查找中。。。"))};
     return m;

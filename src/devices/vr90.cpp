@@ -61,7 +61,7 @@ QByteArray bytes(std::initializer_list<int> list)
 }
 
 // Neither the panel's lists nor the command line's checks let another through.
-OpResult choiceRefusal() { return OpResult::refused(QStringLiteral("choice out of range")); }
+OpResult choiceRefusal() { return OpResult::refused(Tr::tr("选项超出范围")); }
 
 QString timeAt(const QByteArray &r, int at)
 {
@@ -111,7 +111,7 @@ std::optional<quint8> limitByte(int channel, long long value)
 QString limitRefusal(int channel, long long value, bool upper)
 {
     if (channel < 0 || channel >= Channels)
-        return QStringLiteral("channel must be 0..9");
+        return Tr::tr("通道的范围是0..9");
     if (!upper && channel == UpperOnlyChannel)
         return Tr::tr("该项没有下限,只有上限!!!");
     if (!limitByte(channel, value))
