@@ -10,6 +10,7 @@
 namespace vlm {
 class ComPort;
 struct VerbSpec;
+struct VerbCall;
 }
 
 // The VR40 controller family (VR40, VR40NX, VR40N): checksum frames of type 0x3E for
