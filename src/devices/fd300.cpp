@@ -399,6 +399,7 @@ ModelEntry makeModel()
                                    return setResistivity(p, c.address, channelOf(c), c.integer(QStringLiteral("N")));
                                });
     setRes.args = {channelArg(), integerArg(QStringLiteral("N"), 0, 255)};
+    setRes.check = [](const VerbCall &c) { return resistivityRefusal(c.integer(QStringLiteral("N"))); };
 
     VerbSpec readClk = makeVerb(QStringLiteral("read-clock"), QStringLiteral("Reads the monitor's clock."),
                                 [](ComPort &p, const VerbCall &c) { return readClock(p, c.address); },
@@ -410,6 +411,7 @@ ModelEntry makeModel()
     setClk.args = {integerArg(QStringLiteral("Y"), 2010, 9999), integerArg(QStringLiteral("M"), 0, 12),
                    integerArg(QStringLiteral("D"), 0, 31),      integerArg(QStringLiteral("h"), 0, 23),
                    integerArg(QStringLiteral("m"), 0, 59),      integerArg(QStringLiteral("s"), 0, 59)};
+    setClk.check = [](const VerbCall &c) { return clockRefusal(clockOf(c)); };
 
     VerbSpec log = makeVerb(QStringLiteral("read-log"),
                             QStringLiteral("Reads the alarm log (none when the monitor reports more than 40 entries)."),

@@ -694,7 +694,7 @@ private slots:
         QTest::newRow("fd300 status, silent") << words("--port @PORT --addr 9 fd300 status") << 1
                                               << QByteArray("failed 读数据错误\n") << QByteArray();
         QTest::newRow("refused input") << words("--port @PORT --baud 4800 --addr 300 mz21 read") << 2 << QByteArray()
-                                       << QByteArray("vlmctl: --addr must be 0..255\n");
+                                       << QByteArray("vlmctl: --addr 的范围是0..255\n");
         QTest::newRow("no such port") << words("--port /nonexistent/ttyVLM0 --addr 1 kx310 read") << 3
                                       << QByteArray("port 没有发现此串口或此串口被占用\n") << QByteArray();
     }
@@ -1180,7 +1180,7 @@ private slots:
         QTest::newRow("set-channels") << plain << no << "nv27 set-channels 12" << 0 << "设置成功!!!"
                                       << QStringList{"count=12"} << QStringList{"143f00000100010cffb2"};
         QTest::newRow("set-channels 65") << plain << no << "nv27 set-channels 65" << 2
-                                         << "set-channels must be 1..64" << QStringList{} << QStringList{};
+                                         << "set-channels 的范围是1..64" << QStringList{} << QStringList{};
         QTest::newRow("register") << plain << no << "nv27 register 7" << 0
                                   << "           注册成功!\r\nSN号为:28-A6-06-00-00-07-00-02"
                                   << QStringList{"sn=28-A6-06-00-00-07-00-02", "next=8"} << QStringList{};
@@ -1204,7 +1204,7 @@ private slots:
         QTest::newRow("pt100-read 3") << plain << no << "nv27 pt100-read 3" << 0 << no
                                       << QStringList{"zero=14", "offset=0.0", "r1=21074", "r2=41106"}
                                       << QStringList{"143f000008000102ffb5"};
-        QTest::newRow("pt100-read 5") << plain << no << "nv27 pt100-read 5" << 2 << "pt100-read must be 1..4"
+        QTest::newRow("pt100-read 5") << plain << no << "nv27 pt100-read 5" << 2 << "pt100-read 的范围是1..4"
                                       << QStringList{} << QStringList{};
         QTest::newRow("pt100-set-offset -0.7") << plain << no << "nv27 pt100-set-offset 1 -0.7" << 0 << "设置成功!!!"
                                                << QStringList{"offset=-0.7"}
@@ -1269,7 +1269,7 @@ private slots:
         QTest::newRow("clear-runtime fan") << plain << no << "vr90 clear-runtime 2" << 0 << "清0成功!!!"
                                            << QStringList{"142f000003000102ffca"};
         QTest::newRow("set-changeover 100") << plain << no << "vr90 set-changeover 100" << 2
-                                            << "set-changeover must be 1..99" << QStringList{};
+                                            << "set-changeover 的范围是1..99" << QStringList{};
         QTest::newRow("set-mode 2 AUTO 29") << plain << no << "vr90 set-mode 2 AUTO 29" << 0 << "设置成功!!!"
                                             << QStringList{"142f000008000202d0fef4"};
         QTest::newRow("set-control") << plain << no << "vr90 set-control 2 3 1" << 0 << "设置成功!!!"
