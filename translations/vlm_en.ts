@@ -530,6 +530,31 @@
     </message>
 </context>
 <context>
+    <name>Files</name>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+</context>
+<context>
+    <name>Jobs</name>
+    <message>
+        <source>已中断</source>
+        <translation>interrupted</translation>
+    </message>
+</context>
+<context>
+    <name>Kx310</name>
+    <message>
+        <source>检验错!</source>
+        <translation>Check error!</translation>
+    </message>
+    <message>
+        <source>读数据失败！</source>
+        <translation>Read failed!</translation>
+    </message>
+</context>
+<context>
     <name>Kx315</name>
     <message>
         <source>读数据失败！</source>
@@ -586,6 +611,14 @@
     <message>
         <source>成功清除平均值记录</source>
         <translation>Averages cleared</translation>
+    </message>
+    <message>
+        <source>%1 需要 %2</source>
+        <translation>%1 needs %2</translation>
+    </message>
+    <message>
+        <source>%1 的范围是%2..%3</source>
+        <translation>%1 must be %2..%3</translation>
     </message>
 </context>
 <context>
@@ -935,6 +968,10 @@ SN: </translation>
         <source>温度偏移值设置范围为-5.0~+5.0之间,请重新输入!!!</source>
         <translation>Temperature offset must be -5.0 to +5.0. Please re-enter.</translation>
     </message>
+    <message>
+        <source>PT100输入的范围是1..4，步骤1..3</source>
+        <translation>PT100 input must be 1..4, step 1..3</translation>
+    </message>
 </context>
 <context>
     <name>Prompt</name>
@@ -1024,6 +1061,10 @@ SN: </translation>
     <message>
         <source>正在搜索波特率%d地址%d</source>
         <translation>Searching baud rate %d, address %d</translation>
+    </message>
+    <message>
+        <source>%1 必须是以下之一：%2</source>
+        <translation>%1 must be one of %2</translation>
     </message>
 </context>
 <context>
@@ -1175,6 +1216,18 @@ SN: </translation>
     <message>
         <source>长度%1超出文件（其后只有%2字节）</source>
         <translation>length %1 beyond the file (only %2 bytes follow)</translation>
+    </message>
+    <message>
+        <source>%1 需要 %2</source>
+        <translation>%1 needs %2</translation>
+    </message>
+    <message>
+        <source>%1 需要1..40号电池</source>
+        <translation>%1 needs cells 1..40</translation>
+    </message>
+    <message>
+        <source>%1 需要 %2 或 %3</source>
+        <translation>%1 needs %2 or %3</translation>
     </message>
 </context>
 <context>
@@ -1356,6 +1409,14 @@ SN: </translation>
     <message>
         <source>正在搜索波特率%d地址%d</source>
         <translation>Searching baud rate %d, address %d</translation>
+    </message>
+    <message>
+        <source>关机码不带温度</source>
+        <translation>the off code takes no TEMP</translation>
+    </message>
+    <message>
+        <source>开机码需要温度（%1..%2）</source>
+        <translation>an on code needs TEMP (%1..%2)</translation>
     </message>
 </context>
 <context>
@@ -1605,6 +1666,14 @@ SN: </translation>
     <message>
         <source>时间范围为1~99小时，请重新输入!!!</source>
         <translation>Time must be 1-99 hours. Please re-enter.</translation>
+    </message>
+    <message>
+        <source>选项超出范围</source>
+        <translation>choice out of range</translation>
+    </message>
+    <message>
+        <source>通道的范围是0..9</source>
+        <translation>channel must be 0..9</translation>
     </message>
 </context>
 <context>
@@ -3393,6 +3462,122 @@ SN: </translation>
     <message>
         <source>已经停止搜索参数</source>
         <translation>Search stopped</translation>
+    </message>
+    <message>
+        <source>%1 需要一个整数</source>
+        <translation>%1 needs a number</translation>
+    </message>
+    <message>
+        <source>%1 需要一个小数</source>
+        <translation>%1 needs a decimal number</translation>
+    </message>
+    <message>
+        <source>%1 需要以下之一：%2</source>
+        <translation>%1 needs one of %2</translation>
+    </message>
+    <message>
+        <source>%1 需要一个文件名</source>
+        <translation>%1 needs a file name</translation>
+    </message>
+    <message>
+        <source>%1 需要一个值</source>
+        <translation>%1 needs a value</translation>
+    </message>
+    <message>
+        <source>%1 必须是以下之一：%2</source>
+        <translation>%1 must be one of %2</translation>
+    </message>
+    <message>
+        <source>未知型号 %1（见 vlmctl models）</source>
+        <translation>unknown model %1 (see vlmctl models)</translation>
+    </message>
+    <message>
+        <source>%1 不带参数</source>
+        <translation>%1 takes no arguments</translation>
+    </message>
+    <message>
+        <source>需要 --port</source>
+        <translation>--port is needed</translation>
+    </message>
+    <message>
+        <source>--rates 需要一串波特率</source>
+        <translation>--rates needs a list of rates</translation>
+    </message>
+    <message>
+        <source>--models 需要一串型号</source>
+        <translation>--models needs a list of model words</translation>
+    </message>
+    <message>
+        <source>tcp:// 线路的波特率在串口服务器上设置：只用一个波特率（--rates B）</source>
+        <translation>a tcp:// line has its rate set on the device server: use one rate (--rates B)</translation>
+    </message>
+    <message>
+        <source>%1 的范围是%2..%3</source>
+        <translation>%1 must be %2..%3</translation>
+    </message>
+    <message>
+        <source>%1 重复出现</source>
+        <translation>%1 given twice</translation>
+    </message>
+    <message>
+        <source>--lang 需要 en 或 zh</source>
+        <translation>--lang needs en or zh</translation>
+    </message>
+    <message>
+        <source>未知选项 %1</source>
+        <translation>unknown option %1</translation>
+    </message>
+    <message>
+        <source>%1 带1个参数</source>
+        <translation>%1 takes 1 argument</translation>
+    </message>
+    <message>
+        <source>%1 带%2个参数</source>
+        <translation>%1 takes %2 arguments</translation>
+    </message>
+    <message>
+        <source>%1 带%2或%3个参数</source>
+        <translation>%1 takes %2 or %3 arguments</translation>
+    </message>
+    <message>
+        <source>%1 处理文件，不带 --port</source>
+        <translation>%1 works on files and takes no --port</translation>
+    </message>
+    <message>
+        <source>%1 没有 %2</source>
+        <translation>%1 has no %2</translation>
+    </message>
+    <message>
+        <source>%1 需要 %2</source>
+        <translation>%1 needs %2</translation>
+    </message>
+    <message>
+        <source>scan 只带 --rates、--models、--from、--to 和 --margin</source>
+        <translation>scan takes --rates, --models, --from, --to and --margin only</translation>
+    </message>
+    <message>
+        <source>%1 没有可用于扫描的搜索</source>
+        <translation>%1 has no search to scan with</translation>
+    </message>
+    <message>
+        <source>--from 不能大于 --to</source>
+        <translation>--from must not be above --to</translation>
+    </message>
+    <message>
+        <source>--models、--from、--to 和 --margin 只用于 scan</source>
+        <translation>--models, --from, --to and --margin are for scan only</translation>
+    </message>
+    <message>
+        <source>需要型号和命令（见 vlmctl --help）</source>
+        <translation>a model and a verb are needed (see vlmctl --help)</translation>
+    </message>
+    <message>
+        <source>%1 需要一个命令（见 vlmctl %1 --help）</source>
+        <translation>%1 needs a verb (see vlmctl %1 --help)</translation>
+    </message>
+    <message>
+        <source>%1 没有命令 %2</source>
+        <translation>%1 has no verb %2</translation>
     </message>
 </context>
 </TS>

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -168,20 +169,41 @@ QString needs(const QString &subject, const ArgSpec &a)
 {
     switch (a.kind) {
     case ArgKind::Integer:
-    case ArgKind::Baud: return subject + QStringLiteral(" needs a number");
-    case ArgKind::Decimal: return subject + QStringLiteral(" needs a decimal number");
-    case ArgKind::Choice: return subject + QStringLiteral(" needs one of ") + a.choices.join(QStringLiteral(", "));
-    case ArgKind::File: return subject + QStringLiteral(" needs a file name");
+    case ArgKind::Baud: return Tr::tr("%1 需要一个整数").arg(subject);
+    case ArgKind::Decimal: return Tr::tr("%1 需要一个小数").arg(subject);
+    case ArgKind::Choice: return Tr::tr("%1 需要以下之一：%2").arg(subject, a.choices.join(QStringLiteral(", ")));
+    case ArgKind::File: return Tr::tr("%1 需要一个文件名").arg(subject);
     case ArgKind::Text:
     case ArgKind::Flag: break;
     }
-    return subject + QStringLiteral(" needs a value");
+    return Tr::tr("%1 需要一个值").arg(subject);
+}
+
+QString notOneOf(const QString &subject, const QString &list) { return Tr::tr("%1 必须是以下之一：%2").arg(subject, list); }
+QString unknownModel(const QString &word) { return Tr::tr("未知型号 %1（见 vlmctl models）").arg(word); }
+QString noArguments(const QString &subject) { return Tr::tr("%1 不带参数").arg(subject); }
+QString portNeeded() { return Tr::tr("需要 --port"); }
+QString ratesNeeded() { return Tr::tr("--rates 需要一串波特率"); }
+QString modelsNeeded() { return Tr::tr("--models 需要一串型号"); }
+QString tcpOneRate() { return Tr::tr("tcp:// 线路的波特率在串口服务器上设置：只用一个波特率（--rates B）"); }
+
+// Range and check of one value are one rule: a value outside the range that the check
+// refuses too gets the check's text (the panel's), as a value inside it would.
+QString rangeRefusal(const ArgSpec &a, const QString &subject, long long n)
+{
+    if (a.check) {
+        const QString why = a.check(QString::number(n));
+        if (!why.isEmpty())
+            return why;
+    }
+    return Tr::tr("%1 的范围是%2..%3").arg(subject).arg(a.min).arg(a.max);
 }
 
 // Checks one value against its kind; the refusal text, or empty with `*value` set to the
 // value as the operation takes it. No message repeats the value: it may be an access code.
+// A whole number outside its range is also handed back in `outOfRange`.
 QString checkValue(const ArgSpec &a, const QString &subject, const QString &text, const QList<int> &rates,
-                   QString *value)
+                   QString *value, std::optional<long long> *outOfRange = nullptr)
 {
     QString v = text;
     bool ok = false;
@@ -190,8 +212,11 @@ QString checkValue(const ArgSpec &a, const QString &subject, const QString &text
         const long long n = text.trimmed().toLongLong(&ok, 10);
         if (!ok)
             return needs(subject, a);
-        if (n < a.min || n > a.max)
-            return QStringLiteral("%1 must be %2..%3").arg(subject).arg(a.min).arg(a.max);
+        if (n < a.min || n > a.max) {
+            if (outOfRange)
+                *outOfRange = n;
+            return rangeRefusal(a, subject, n);
+        }
         v = QString::number(n);
         break;
     }
@@ -201,7 +226,7 @@ QString checkValue(const ArgSpec &a, const QString &subject, const QString &text
         if (!ok)
             return needs(subject, a);
         if (n <= 0 || n > INT_MAX || !rates.contains(int(n)))
-            return QStringLiteral("%1 must be one of %2").arg(subject, joinRates(rates));
+            return notOneOf(subject, joinRates(rates));
         v = QString::number(n);
         break;
     }
@@ -218,7 +243,7 @@ QString checkValue(const ArgSpec &a, const QString &subject, const QString &text
             if (c.compare(text.trimmed(), Qt::CaseInsensitive) == 0)
                 v = c;
         if (v.isEmpty())
-            return QStringLiteral("%1 must be one of %2").arg(subject, a.choices.join(QStringLiteral(", ")));
+            return notOneOf(subject, a.choices.join(QStringLiteral(", ")));
         break;
     }
     case ArgKind::Text:
@@ -275,6 +300,7 @@ Command parse(const QStringList &args)
 {
     Command c;
     const QMap<QString, ArgSpec> own = verbOptions();
+    QSet<QString> seen;
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
         if (!a.startsWith(QLatin1String("--"))) {
@@ -285,9 +311,15 @@ Command parse(const QStringList &args)
             if (c.error.isEmpty())
                 c.error = why;
         };
-        // The value of an option; empty when the line ends.
+        // Each option once: of two values, which one a script meant cannot be known.
+        const QString name = a.section(QLatin1Char('='), 0, 0);
+        if (seen.contains(name))
+            fail(Tr::tr("%1 重复出现").arg(name));
+        seen.insert(name);
+        // The value of an option; missing when the line ends or another option follows
+        // ("--lang --port P" must not take "--port" for the language).
         auto value = [&](std::optional<QString> &into, const QString &missing) {
-            if (i + 1 < args.size())
+            if (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--")))
                 into = args[++i];
             else
                 fail(missing);
@@ -303,7 +335,7 @@ Command parse(const QStringList &args)
         else if (a == QLatin1String("--version"))
             c.version = true;
         else if (a == QLatin1String("--lang"))
-            value(c.lang, QStringLiteral("--lang needs en or zh"));
+            value(c.lang, Tr::tr("--lang 需要 en 或 zh"));
         else if (a.startsWith(QLatin1String("--lang=")))
             c.lang = a.mid(7);
         else if (a == QLatin1String("--port"))
@@ -315,9 +347,9 @@ Command parse(const QStringList &args)
         else if (a == QLatin1String("--period"))
             value(c.period, needs(a, periodSpec));
         else if (a == QLatin1String("--rates"))
-            value(c.rates, QStringLiteral("--rates needs a list of rates"));
+            value(c.rates, ratesNeeded());
         else if (a == QLatin1String("--models"))
-            value(c.scanModels, QStringLiteral("--models needs a list of model words"));
+            value(c.scanModels, modelsNeeded());
         else if (a == QLatin1String("--from"))
             value(c.from, needs(a, addrSpec));
         else if (a == QLatin1String("--to"))
@@ -334,7 +366,7 @@ Command parse(const QStringList &args)
                     c.options.insert(a, *v);
             }
         } else {
-            fail(QStringLiteral("unknown option ") + a);
+            fail(Tr::tr("未知选项 %1").arg(a));
         }
     }
     return c;
@@ -357,18 +389,21 @@ QString countText(const VerbSpec &v)
         least += a.optional ? 0 : 1;
     const qsizetype most = v.args.size();
     if (most == 0)
-        return v.name + QStringLiteral(" takes no arguments");
-    const QString n = least == most ? QString::number(most) : QStringLiteral("%1 or %2").arg(least).arg(most);
-    return v.name + QStringLiteral(" takes ") + n + (most == 1 ? QStringLiteral(" argument") : QStringLiteral(" arguments"));
+        return noArguments(v.name);
+    if (most == 1)
+        return Tr::tr("%1 带1个参数").arg(v.name);
+    if (least == most)
+        return Tr::tr("%1 带%2个参数").arg(v.name).arg(most);
+    return Tr::tr("%1 带%2或%3个参数").arg(v.name).arg(least).arg(most);
 }
 
 QString prepare(const Command &c, const ModelEntry &m, const VerbSpec &v, Prepared *p)
 {
     QString why, text;
     if (v.local && c.port)
-        return v.name + QStringLiteral(" works on files and takes no --port");
+        return Tr::tr("%1 处理文件，不带 --port").arg(v.name);
     if (!v.local && !c.port)
-        return QStringLiteral("--port is needed");
+        return portNeeded();
     if (c.port && !(why = checkValue(portSpec, QStringLiteral("--port"), *c.port, {}, &p->port)).isEmpty())
         return why;
 
@@ -387,7 +422,7 @@ QString prepare(const Command &c, const ModelEntry &m, const VerbSpec &v, Prepar
     p->lineBaud = v.lineBaud > 0 ? v.lineBaud : p->call.baud;
 
     if (c.watch && !v.watch)
-        return v.name + QStringLiteral(" has no --watch");
+        return Tr::tr("%1 没有 %2").arg(v.name, QStringLiteral("--watch"));
     // A verb may take --period as its own (the pause of a multi-unit pass).
     const auto ownPeriod = std::find_if(v.options.cbegin(), v.options.cend(),
                                         [](const OptionSpec &o) { return o.name == QLatin1String("--period"); });
@@ -396,7 +431,7 @@ QString prepare(const Command &c, const ModelEntry &m, const VerbSpec &v, Prepar
             return why;
         p->call.values.insert(ownPeriod->name, text);
     } else if (c.period && !c.watch) {
-        return QStringLiteral("--period needs --watch");
+        return Tr::tr("%1 需要 %2").arg(QStringLiteral("--period"), QStringLiteral("--watch"));
     }
     p->periodMs = m.periodMs;
     if (c.period) {
@@ -406,7 +441,7 @@ QString prepare(const Command &c, const ModelEntry &m, const VerbSpec &v, Prepar
     }
 
     if (c.rates && !v.isSearch())
-        return v.name + QStringLiteral(" has no --rates");
+        return Tr::tr("%1 没有 %2").arg(v.name, QStringLiteral("--rates"));
     if (v.isSearch()) {
         const QList<int> offered = busscan::searchRates(m);
         QList<int> asked = offered;
@@ -418,14 +453,14 @@ QString prepare(const Command &c, const ModelEntry &m, const VerbSpec &v, Prepar
                 asked << text.toInt();
             }
             if (asked.isEmpty())
-                return QStringLiteral("--rates needs a list of rates");
+                return ratesNeeded();
         }
         // In the model's order, as the panel ticks them.
         for (int r : offered)
             if (asked.contains(r))
                 p->rates << r;
         if (p->rates.size() > 1 && isTcpPortName(p->port))
-            return QStringLiteral("a tcp:// line has its rate set on the device server: search one rate (--rates B)");
+            return tcpOneRate();
     }
 
     for (auto it = c.options.cbegin(); it != c.options.cend(); ++it) {
@@ -434,18 +469,22 @@ QString prepare(const Command &c, const ModelEntry &m, const VerbSpec &v, Prepar
             if (o.name == it.key())
                 option = &o;
         if (!option)
-            return v.name + QStringLiteral(" has no ") + it.key();
+            return Tr::tr("%1 没有 %2").arg(v.name, it.key());
         if (!(why = checkValue(option->value, it.key(), it.value(), m.rates, &text)).isEmpty())
             return why;
         p->call.values.insert(it.key(), text);
     }
     for (const OptionSpec &o : v.options)
         if (o.required && !c.options.contains(o.name))
-            return v.name + QStringLiteral(" needs ") + o.name;
+            return Tr::tr("%1 需要 %2").arg(v.name, o.name);
 
     const QStringList given = c.words.mid(2);
     if (given.size() > v.args.size())
         return countText(v);
+    // A number outside its argument's range is first put to the verb's own check, which
+    // holds the panel's text for the rule (a limit, an alarm threshold), so that a rule
+    // says one thing whatever the value.
+    QString rangeWhy;
     for (qsizetype i = 0; i < v.args.size(); ++i) {
         const ArgSpec &a = v.args[i];
         const QString subject = v.args.size() == 1 ? v.name : v.name + ' ' + a.name;
@@ -454,13 +493,19 @@ QString prepare(const Command &c, const ModelEntry &m, const VerbSpec &v, Prepar
                 break;
             return needs(subject, a);
         }
-        if (!(why = checkValue(a, subject, given[i], m.rates, &text)).isEmpty())
-            return why;
+        std::optional<long long> outside;
+        if (!(why = checkValue(a, subject, given[i], m.rates, &text, &outside)).isEmpty()) {
+            if (!outside)
+                return why;
+            if (rangeWhy.isEmpty())
+                rangeWhy = why;
+            text = QString::number(*outside);
+        }
         p->call.values.insert(a.name, text);
     }
     if (v.check && !(why = v.check(p->call)).isEmpty())
         return why;
-    return {};
+    return rangeWhy;
 }
 
 // ---- running ----
@@ -469,9 +514,19 @@ int runOnce(const Output &o, const Prepared &p, const VerbSpec &v)
 {
     if (v.local)
         return report(o, v.local(p.call), {});
+    VerbCall call = p.call;
+    // A long download prints its rows as they come, so that a script sees them at once and
+    // an interrupted one has shown what it read; JSON keeps them for its one object.
+    const bool streamed = v.stoppable && !o.json && !v.rowKeys.isEmpty();
+    if (v.stoppable) {
+        catchInterrupts();
+        call.job.stopRequested = [] { return g_interrupted.load(); };
+        if (streamed)
+            call.job.onRow = [](const Values &row) { line(stdout, pairs(row)); };
+    }
     auto port = openPort(p.port, p.lineBaud);
-    const OpResult r = port ? v.run(*port, p.call) : portFailure();
-    return report(o, r, {v.rowKeys.isEmpty() ? nullptr : &r.rows, {}});
+    const OpResult r = port ? v.run(*port, call) : portFailure();
+    return report(o, r, {v.rowKeys.isEmpty() || streamed ? nullptr : &r.rows, {}});
 }
 
 // Reads until interrupted, one result per tick, as a panel's polling does. A port that
@@ -551,25 +606,25 @@ QString prepareScan(const Command &c, QString *port, busscan::Plan *plan)
 {
     QString why, text;
     if (!c.port)
-        return QStringLiteral("--port is needed");
+        return portNeeded();
     if (!(why = checkValue(portSpec, QStringLiteral("--port"), *c.port, {}, port)).isEmpty())
         return why;
     if (c.words.size() > 1)
-        return QStringLiteral("scan takes no arguments");
+        return noArguments(QStringLiteral("scan"));
     if (c.baud || c.addr || c.watch || c.period || !c.options.isEmpty())
-        return QStringLiteral("scan takes --rates, --models, --from, --to and --margin only");
+        return Tr::tr("scan 只带 --rates、--models、--from、--to 和 --margin");
     if (c.scanModels) {
         for (const QString &w : c.scanModels->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const ModelEntry *m = findModel(w);
             if (!m)
-                return QStringLiteral("unknown model %1 (see vlmctl models)").arg(w);
+                return unknownModel(w);
             if (!busscan::scannableModels().contains(m))
-                return QStringLiteral("%1 has no search to scan with").arg(m->word);
+                return Tr::tr("%1 没有可用于扫描的搜索").arg(m->word);
             if (!plan->models.contains(m))
                 plan->models << m;
         }
         if (plan->models.isEmpty())
-            return QStringLiteral("--models needs a list of model words");
+            return modelsNeeded();
     } else {
         plan->models = busscan::scannableModels();
     }
@@ -589,10 +644,10 @@ QString prepareScan(const Command &c, QString *port, busscan::Plan *plan)
                 plan->rates << text.toInt();
         }
         if (plan->rates.isEmpty())
-            return QStringLiteral("--rates needs a list of rates");
+            return ratesNeeded();
     }
     if (plan->rates.size() > 1 && isTcpPortName(*port))
-        return QStringLiteral("a tcp:// line has its rate set on the device server: scan one rate (--rates B)");
+        return tcpOneRate();
     if (c.from) {
         if (!(why = checkValue(addrSpec, QStringLiteral("--from"), *c.from, {}, &text)).isEmpty())
             return why;
@@ -604,7 +659,7 @@ QString prepareScan(const Command &c, QString *port, busscan::Plan *plan)
         plan->to = text.toInt();
     }
     if (plan->from > plan->to)
-        return QStringLiteral("--from must not be above --to");
+        return Tr::tr("--from 不能大于 --to");
     if (c.margin) {
         if (!(why = checkValue(marginSpec, QStringLiteral("--margin"), *c.margin, {}, &text)).isEmpty())
             return why;
@@ -705,7 +760,7 @@ Checked checkCommand(const Command &c)
     if (first == QLatin1String("models") || first == QLatin1String("ports")) {
         k.kind = Checked::Listing;
         if (c.words.size() > 1)
-            k.refusal = first + QStringLiteral(" takes no arguments");
+            k.refusal = noArguments(first);
         return k;
     }
     if (first == QLatin1String("scan")) {
@@ -714,16 +769,15 @@ Checked checkCommand(const Command &c)
         return k;
     }
     if (c.scanModels || c.from || c.to || c.margin)
-        k.refusal = QStringLiteral("--models, --from, --to and --margin are for scan only");
+        k.refusal = Tr::tr("--models、--from、--to 和 --margin 只用于 scan");
     else if (c.words.isEmpty())
-        k.refusal = QStringLiteral("a model and a verb are needed (see vlmctl --help)");
+        k.refusal = Tr::tr("需要型号和命令（见 vlmctl --help）");
     else if (!(k.model = findModel(first)))
-        k.refusal = QStringLiteral("unknown model %1 (see vlmctl models)").arg(first);
+        k.refusal = unknownModel(first);
     else if (c.words.size() < 2)
-        k.refusal = k.model->word + QStringLiteral(" needs a verb (see vlmctl ") + k.model->word
-            + QStringLiteral(" --help)");
+        k.refusal = Tr::tr("%1 需要一个命令（见 vlmctl %1 --help）").arg(k.model->word);
     else if (!(k.verb = k.model->verb(c.words[1])))
-        k.refusal = QStringLiteral("%1 has no verb %2").arg(k.model->word, c.words[1]);
+        k.refusal = Tr::tr("%1 没有命令 %2").arg(k.model->word, c.words[1]);
     else
         k.refusal = prepare(c, *k.model, *k.verb, &k.prepared);
     return k;

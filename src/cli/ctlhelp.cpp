@@ -119,7 +119,9 @@ QString generalHelp()
         "\n"
         "Runs one device operation of a panel on a serial line and prints its result.\n"
         "\n"
-        "  --port P       the serial port: /dev/ttyUSB0, COM3, a simulator's link\n"
+        "  --port P       the serial port: /dev/ttyUSB0, COM3, a simulator's link; a name with\n"
+        "                 a '/' is a path (relative to this folder unless it starts with '/'),\n"
+        "                 a bare name is /dev/NAME when that exists, else ./NAME\n"
         "  --baud B       line rate (default: the model panel's, see MODEL --help)\n"
         "  --addr A       device address 0..255 (default: the model panel's)\n"
         "  --json         one JSON object per result: {\"status\": \"ok\"|\"failed\"|\"refused\"|\"port\",\n"
@@ -153,7 +155,11 @@ QString generalHelp()
     out << QStringLiteral(
         "\n"
         "Results go to standard output, one line each: the status unless ok, the message, then\n"
-        "key=value pairs. Progress, traces and usage errors go to standard error.\n"
+        "key=value pairs. Progress, traces and usage errors go to standard error. A long download\n"
+        "or transfer stopped by SIGINT or SIGTERM ends its exchange and prints what it read\n"
+        "(status failed, exit 1); in text its rows come as they are read.\n"
+        "Each option may be given once: a repeated option, or one whose value is missing or is\n"
+        "another option (--lang --port P), is refused (exit 2).\n"
         "exit codes: 0 good, 1 the exchange failed, 2 refused input or usage, 3 the port could not be opened");
     return out.join('\n');
 }

@@ -115,7 +115,7 @@ ModelEntry makeModel()
                plainVerb("read-settings", "Reads the CT ratio and the two energy cycle values.", readSettings,
                          {"ct_ratio", "active_cycle", "reactive_cycle"}),
                plainVerb("version", "Reads the firmware version.", readVersion, {"version"}),
-               setAddressVerb(setAddress),
+               setAddressVerb(setAddress, newAddressRefusal),
                setBaudVerb(setBaud),
                setCtVerb(setCt)};
     m.verbs += clearVerbs(clearEnergy, clearCycles) + factoryVerbs(lock, unlock, calibrate);

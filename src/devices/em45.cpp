@@ -110,7 +110,7 @@ ModelEntry makeModel(Model model)
                          {"ct_ratio", "active_cycle", "reactive_cycle"})};
     if (b)
         m.verbs.append(plainVerb("version", "Reads the firmware version.", readVersion, {"version"}));
-    m.verbs += {setAddressVerb(setAddress), setBaudVerb(setBaud), setCtVerb(setCt)};
+    m.verbs += {setAddressVerb(setAddress, newAddressRefusal), setBaudVerb(setBaud), setCtVerb(setCt)};
     if (!b)
         m.verbs.append(setPasswordVerb(setPassword));
     m.verbs += clearVerbs(b ? clearEnergyEm45B : clearEnergyEm45, clearCycles) +

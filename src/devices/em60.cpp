@@ -95,7 +95,7 @@ ModelEntry makeModel()
         cycles.append(QStringLiteral("cycle%1").arg(i));
     m.verbs = {readVerb(measures(), read),
                plainVerb("read-cycles", "Reads the eight energy cycle values.", readCycles, cycles),
-               setAddressVerb(setAddress),
+               setAddressVerb(setAddress, newAddressRefusal),
                setBaudVerb(setBaud),
                setPasswordVerb(setPassword),
                plainVerb("clear-cycles", "Clears the eight energy cycle values.", clearCycles),

@@ -90,7 +90,7 @@ ModelEntry makeModel()
     m.verbs = {readVerb(measures(), read),
                plainVerb("read-settings", "Reads the CT ratio, the two energy cycle values and the version.",
                          readSettings, {"ct_ratio", "active_cycle", "reactive_cycle", "version"}),
-               setAddressVerb(setAddress),
+               setAddressVerb(setAddress, newAddressRefusal),
                setBaudVerb(setBaud),
                setCtVerb(setCt)};
     m.verbs += clearVerbs(clearEnergy, clearCycles) + factoryVerbs(lock, unlock, calibrate);

@@ -267,9 +267,10 @@ OpResult setClock(ComPort &port, long long address, const ClockFields &c)
 
 OpResult readStatus(ComPort &port, long long address)
 {
+    // The panel only counts a failed tick; a script is told why.
     const Reply states = readWords(port, statesRequest(address), 1);
     if (!states.good())
-        return OpResult::failed();
+        return failure(states, kReadTexts);
     OpResult out = OpResult::good();
     // Channel B first, as the device orders them.
     for (const auto &[ch, at, key] : {std::tuple{Channel::B, 3, QStringLiteral("b")},
@@ -280,10 +281,12 @@ OpResult readStatus(ComPort &port, long long address)
             out.values.append({QStringLiteral("position_") + key, QString()});
         } else if (state == Leak) {
             const Reply pos = readWords(port, positionRequest(address, ch), 1);
-            if (pos.good())
+            if (pos.good()) {
                 out.values.append({QStringLiteral("position_") + key, positionText(wordAt(pos.bytes, 3))});
-            else
+            } else {
                 out.status = Status::Failed;
+                out.message = failure(pos, kReadTexts).message;
+            }
         }
     }
     return out;
@@ -412,6 +415,7 @@ ModelEntry makeModel()
                                    return setResistivity(p, c.address, channelOf(c), c.integer(QStringLiteral("N")));
                                });
     setRes.args = {channelArg(), integerArg(QStringLiteral("N"), 0, 255)};
+    setRes.check = [](const VerbCall &c) { return resistivityRefusal(c.integer(QStringLiteral("N"))); };
 
     VerbSpec readClk = makeVerb(QStringLiteral("read-clock"), QStringLiteral("Reads the monitor's clock."),
                                 [](ComPort &p, const VerbCall &c) { return readClock(p, c.address); },
@@ -423,6 +427,7 @@ ModelEntry makeModel()
     setClk.args = {integerArg(QStringLiteral("Y"), 2010, 9999), integerArg(QStringLiteral("M"), 0, 12),
                    integerArg(QStringLiteral("D"), 0, 31),      integerArg(QStringLiteral("h"), 0, 23),
                    integerArg(QStringLiteral("m"), 0, 59),      integerArg(QStringLiteral("s"), 0, 59)};
+    setClk.check = [](const VerbCall &c) { return clockRefusal(clockOf(c)); };
 
     VerbSpec log = makeVerb(QStringLiteral("read-log"),
                             QStringLiteral("Reads the alarm log: the first 40 entries, and fails saying so when the monitor "
@@ -445,7 +450,7 @@ ModelEntry makeModel()
                         [](ComPort &p, const VerbCall &c) { return clearLog(p, c.address); }),
                log,
                zero,
-               setAddressVerb(setAddress),
+               setAddressVerb(setAddress, addressRefusal),
                setBaudVerb(setBaud),
                searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"))};
     return m;

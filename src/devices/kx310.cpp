@@ -6,6 +6,13 @@
 
 namespace vlm::kx310 {
 
+namespace {
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Kx310)
+};
+}  // namespace
+
 int registerCount(Variant v) { return v == Variant::V63 ? 3 : 2; }
 
 int replyLength(Variant v) { return 5 + 2 * registerCount(v); }
@@ -47,8 +54,9 @@ OpResult read(ComPort &port, Variant v, long long address)
     const QByteArray request = readRequest(v, address);
     const Reply reply =
         exchange(port, {request, replyLength(v), 500, Check::Crc16, modbusReadReply(request, registerCount(v))});
+    // The panel only counts a failure; a script is told why.
     if (!reply.good())
-        return OpResult::failed();
+        return OpResult::failed(reply.outcome == Outcome::WrongCheck ? Tr::tr("检验错!") : Tr::tr("读数据失败！"));
     return OpResult::good({}, format(decode(v, reply.bytes)));
 }
 

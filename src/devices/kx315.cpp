@@ -5,7 +5,6 @@
 #include "link/modbusframe.h"
 #include "link/numbers.h"
 
-#include <QThread>
 
 namespace vlm::kx315 {
 
@@ -236,7 +235,7 @@ Values downloadSummary(int count, int reported, int good, int failed)
             {QStringLiteral("failed"), QString::number(failed)}};
 }
 
-OpResult downloadLog(ComPort &port, long long address, Log log)
+OpResult downloadLog(ComPort &port, long long address, Log log, const JobControl &job)
 {
     const OpResult head = readLogCount(port, address, log);
     if (!head.ok())
@@ -244,10 +243,13 @@ OpResult downloadLog(ComPort &port, long long address, Log log)
     const int count = head.value(QStringLiteral("count")).toInt();
     const int reported = head.value(QStringLiteral("reported")).toInt();
     OpResult out = OpResult::good();
-    QThread::msleep(kCountPauseMs);
     int failed = 0;
     for (int n = 0; n < count; ++n) {
-        QThread::msleep(ulong(layout(log).pauseMs));
+        if (!job.pause(n == 0 ? kCountPauseMs + layout(log).pauseMs : layout(log).pauseMs)) {
+            out.status = Status::Failed;
+            out.message = stoppedMessage();
+            break;
+        }
         const OpResult rec = readLogRecord(port, address, log, n);
         if (!rec.ok()) {
             // A record that did not come ends the download, and says so.
@@ -257,6 +259,8 @@ OpResult downloadLog(ComPort &port, long long address, Log log)
             break;
         }
         out.rows += rec.rows;
+        for (const Values &row : rec.rows)
+            job.row(row);
     }
     out.values = downloadSummary(count, reported, int(out.rows.size()), failed);
     return out;
@@ -271,17 +275,18 @@ QString timeRefusal(const QString &text)
 {
     const QDateTime t = QDateTime::fromString(text.trimmed(), kTimeFormat);
     if (!t.isValid())
-        return QStringLiteral("--at needs \"YYYY-MM-DD HH:MM:SS\"");
+        return Tr::tr("%1 需要 %2").arg(QStringLiteral("--at"), QStringLiteral("\"YYYY-MM-DD HH:MM:SS\""));
     if (t.date().year() < 2000 || t.date().year() > 2099)
-        return QStringLiteral("--at must lie in 2000..2099");
+        return Tr::tr("%1 的范围是%2..%3").arg(QStringLiteral("--at")).arg(2000).arg(2099);
     return {};
 }
 
 VerbSpec download(const QString &name, const QString &summary, Log log)
 {
     VerbSpec v =
-        makeVerb(name, summary, [log](ComPort &p, const VerbCall &c) { return downloadLog(p, c.address, log); },
+        makeVerb(name, summary, [log](ComPort &p, const VerbCall &c) { return downloadLog(p, c.address, log, c.job); },
                  {"count", "reported", "good", "failed"});
+    v.stoppable = true;
     v.rowKeys = QStringList{"index", "time", "temperature", "humidity"};
     return v;
 }

@@ -71,9 +71,10 @@ OpResult clearLog(ComPort &port, long long address, Log log);
 // kMaxRecords), then each record (one row).
 OpResult readLogCount(ComPort &port, long long address, Log log);
 OpResult readLogRecord(ComPort &port, long long address, Log log, int index);
-// A whole download with the device's pauses, for the command line: the rows, and the
-// values count, reported, good and failed; ok only when every record came.
-OpResult downloadLog(ComPort &port, long long address, Log log);
+// A whole download with the device's pauses, for the command line: the rows (each also
+// handed to `job` as it comes), and the values count, reported, good and failed; ok only
+// when every record came. Stopped through `job`, it fails with the rows so far.
+OpResult downloadLog(ComPort &port, long long address, Log log, const JobControl &job = {});
 // Values count, reported, good, failed as a download ends.
 Values downloadSummary(int count, int reported, int good, int failed);
 

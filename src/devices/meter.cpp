@@ -190,6 +190,8 @@ QString failureText(const Reply &r)
     return r.outcome == Outcome::WrongCheck ? Tr::tr("检验错!") : Tr::tr("读数据失败！");
 }
 
+QString newAddressRefusal(long long newAddress) { return newAddress < 0 || newAddress > 255 ? addressRefusal() : QString(); }
+
 Reply send(ComPort &port, const QByteArray &frame, int replyLength, int timeoutMs, int byteCount)
 {
     return exchange(port, {frame, replyLength, timeoutMs, Check::Crc16,

@@ -83,6 +83,7 @@ constexpr int CalibrateWord = 0xAA55;
 bool validCt(long long value);
 QString ctRefusal();  // "输入数据的范围是5~300之间的5的整数倍"
 QString addressRefusal();  // "地址范围是0~255,请重新输入!!!"
+QString newAddressRefusal(long long newAddress);  // addressRefusal() outside 0..255, else empty
 // The words "%d" of a reply: the CT ratio and cycle values the meters read back.
 QString decimal(int value);
 

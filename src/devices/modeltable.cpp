@@ -41,11 +41,14 @@ ModelEntry modelEntry(const QString &word, const QString &title, const QList<int
     return m;
 }
 
-VerbSpec setAddressVerb(AddressOp op)
+VerbSpec setAddressVerb(AddressOp op, std::function<QString(long long newAddress)> refusal)
 {
     VerbSpec v = makeVerb(QStringLiteral("set-address"), QStringLiteral("Gives the device a new address."),
                           [op](ComPort &port, const VerbCall &c) { return op(port, c.address, c.integer(QStringLiteral("N"))); });
-    v.args = {integerArg(QStringLiteral("N"), 0, 255)};
+    ArgSpec n = integerArg(QStringLiteral("N"), 0, 255);
+    if (refusal)
+        n.check = [refusal](const QString &value) { return refusal(value.toLongLong()); };
+    v.args = {n};
     return v;
 }
 

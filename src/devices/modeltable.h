@@ -76,6 +76,7 @@ struct VerbCall
     long long address = 0;  // --addr, or the panel's
     int baud = 0;           // --baud, or the panel's
     QMap<QString, QString> values;
+    JobControl job;  // a stoppable verb's: stop between exchanges, rows as they come
 
     bool has(const QString &name) const { return values.contains(name); }
     QString text(const QString &name) const { return values.value(name); }
@@ -104,6 +105,9 @@ struct VerbSpec
     std::function<OpResult(const VerbCall &)> local;
     int lineBaud = 0;       // the verb always goes out at this rate (0: --baud)
     bool watch = false;     // may repeat with --watch
+    // A long download or transfer: SIGINT/SIGTERM end it between exchanges (VerbCall::job)
+    // and what it has read is reported.
+    bool stoppable = false;
     SearchSpec search;      // set for a search
     QStringList keys;       // value keys, for help
     QStringList rowKeys;    // keys of each row of a list, for help
@@ -127,7 +131,9 @@ inline VerbSpec makeVerb(const QString &name, const QString &summary, VerbOp run
 // The verbs most models share, worded alike in every model's help.
 using AddressOp = std::function<OpResult(ComPort &, long long address, long long newAddress)>;
 using BaudOp = std::function<OpResult(ComPort &, long long address, int baud)>;
-VerbSpec setAddressVerb(AddressOp op);
+// `refusal`: the panel's text for a new address it refuses (empty when fine); without one
+// the command line's own range text says it.
+VerbSpec setAddressVerb(AddressOp op, std::function<QString(long long newAddress)> refusal = {});
 // `lineBaud`: the rate the command always goes out at (0: --baud).
 VerbSpec setBaudVerb(BaudOp op, int lineBaud = 0);
 VerbSpec searchVerb(SearchProbe probe, const QString &progress);

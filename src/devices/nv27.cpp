@@ -46,7 +46,7 @@ bool validInput(int i) { return i >= 0 && i < Pt100Inputs; }
 bool isHexDigit(QChar c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 // Neither the dialog's four choices nor the command line's check let another through.
-OpResult inputRefusal() { return OpResult::refused(QStringLiteral("PT100 input must be 1..4, step 1..3")); }
+OpResult inputRefusal() { return OpResult::refused(Tr::tr("PT100输入的范围是1..4，步骤1..3")); }
 
 QString sensorKey(const char *prefix, int i) { return QString::fromLatin1(prefix) + QString::number(i); }
 }  // namespace

@@ -1,5 +1,9 @@
 #include "devices/opresult.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
 #include <limits>
 
 namespace vlm {
@@ -33,5 +37,20 @@ double signMagnitude(quint16 raw, double unit)
     // Negate the integer magnitude: 0x8000 must read 0.0, not -0.0.
     return raw < 0x8000 ? raw * unit : double(-int(raw - 0x8000)) * unit;
 }
+
+bool JobControl::pause(int ms) const
+{
+    QElapsedTimer t;
+    t.start();
+    for (qint64 left = ms; left > 0; left = ms - t.elapsed()) {
+        if (stopped())
+            return false;
+        // Short slices: an interrupted download should not sit out a long pause.
+        QThread::msleep(ulong(std::min<qint64>(left, 20)));
+    }
+    return !stopped();
+}
+
+QString stoppedMessage() { return QCoreApplication::translate("Jobs", "已中断"); }
 
 }  // namespace vlm

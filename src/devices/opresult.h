@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 
 namespace vlm {
 
@@ -42,6 +43,26 @@ inline QString portGoneMessage()
     return QCoreApplication::translate("Link", "串口已断开，等待重新连接");
 }
 inline OpResult portGoneFailure() { return {Status::Failed, portGoneMessage(), {}, {}}; }
+
+// What a long download or transfer run in one call (the command line's) is told and tells
+// while it runs: whether to stop, asked between exchanges and during its pauses, so that
+// the exchange on the line always finishes; and each row as it comes. Empty: run to the end.
+struct JobControl
+{
+    std::function<bool()> stopRequested;
+    std::function<void(const Values &row)> onRow;
+
+    bool stopped() const { return stopRequested && stopRequested(); }
+    void row(const Values &r) const
+    {
+        if (onRow)
+            onRow(r);
+    }
+    // Sleeps `ms`, or less when a stop is asked for meanwhile; false when stopped.
+    bool pause(int ms) const;
+};
+// The message of a download or transfer that was stopped: "已中断".
+QString stoppedMessage();
 
 // Decimal text as the C library reads it: leading blanks, a sign, then digits; the rest
 // (or a text without digits) is ignored, so "12ab" is 12 and "abc" is 0. Saturates

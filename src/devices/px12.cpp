@@ -5,7 +5,6 @@
 #include "link/checksumframe.h"
 #include "link/exchange.h"
 
-#include <QThread>
 
 #include <algorithm>
 
@@ -173,7 +172,7 @@ OpResult setAddress(ComPort &port, long long address, long long newAddress)
 OpResult setBaud(ComPort &port, long long address, int baud)
 {
     if (!rates().contains(baud))
-        return OpResult::refused(QStringLiteral("baud must be 9600 or 19200"));
+        return OpResult::refused(Tr::tr("%1 必须是以下之一：%2").arg(QStringLiteral("baud"), QStringLiteral("9600, 19200")));
     // The rate itself goes out: 9600 is 0x25 0x80.
     return setting(port, address, SetBaud, words({baud}), QT_TRANSLATE_NOOP("Px12", "设置波特率成功!!!"),
                    QT_TRANSLATE_NOOP("Px12", "设置波特率失败!!!"));
@@ -215,21 +214,25 @@ void applyUnit(UnitTexts &unit, const OpResult &result)
         unit.capacity = result.value(QStringLiteral("capacity"));
 }
 
-OpResult multiPoll(ComPort &port, long long start, int count, int pauseMs, int passes)
+OpResult multiPoll(ComPort &port, long long start, int count, int pauseMs, int passes, const JobControl &job)
 {
     if (count < 1 || count > MaxUnits)
         return OpResult::refused(Tr::tr("模块个数不能超过100!!!"));
     QList<UnitTexts> units(count);
     int good = 0, failed = 0;
-    for (int pass = 0; pass < passes; ++pass) {
-        for (int i = 0; i < count; ++i) {
-            QThread::msleep(std::max(0, pauseMs));
+    bool stopped = false;
+    for (int pass = 0; pass < passes && !stopped; ++pass) {
+        for (int i = 0; i < count && !stopped; ++i) {
+            if (!job.pause(std::max(0, pauseMs))) {
+                stopped = true;
+                break;
+            }
             const OpResult r = pollUnit(port, unitAddress(start, i));
             applyUnit(units[i], r);
             ++(r.ok() ? good : failed);
         }
     }
-    OpResult out = failed == 0 ? OpResult::good() : OpResult::failed();
+    OpResult out = failed == 0 && !stopped ? OpResult::good() : OpResult::failed(stopped ? stoppedMessage() : QString());
     for (int i = 0; i < count; ++i) {
         const QString a = number(unitAddress(start, i));
         out.values.append({QStringLiteral("voltage_") + a, units[i].voltage});
@@ -245,6 +248,13 @@ OpResult multiPoll(ComPort &port, long long start, int count, int pauseMs, int p
 
 namespace {
 long long arg(const VerbCall &c, const char *name) { return c.integer(QString::fromLatin1(name)); }
+
+// The panel's text for a value the command line refuses (see the verbs' check).
+VerbSpec withCheck(VerbSpec v, std::function<QString(const VerbCall &)> check)
+{
+    v.check = std::move(check);
+    return v;
+}
 
 VerbSpec verb(const char *name, const char *summary, QList<ArgSpec> args, VerbOp run, QStringList keys = {})
 {
@@ -276,9 +286,10 @@ ModelEntry makeModel()
                                   return c.has(n) ? c.integer(n) : fallback;
                               };
                               return multiPoll(p, option("--start", 0), int(option("--count", 10)),
-                                               int(option("--period", 100)), int(option("--passes", 1)));
+                                               int(option("--period", 100)), int(option("--passes", 1)), c.job);
                           },
                           {"voltage_A", "temperature_A", "capacity_A", "good", "failed"});
+    multi.stoppable = true;
     multi.options = {option("--start", integerArg(QStringLiteral("A"), 0, 255), true),
                      option("--count", integerArg(QStringLiteral("N"), 1, MaxUnits), true),
                      option("--period", integerArg(QStringLiteral("MS"), 0, 3600000), false),
@@ -288,17 +299,19 @@ ModelEntry makeModel()
         readVerb,
         verb("read-correction", "Reads the correction value.", {},
              [](ComPort &p, const VerbCall &c) { return readCorrection(p, c.address); }, {"correction"}),
-        verb("set-correction", "Writes the correction value, 0..65535.", {integerArg(QStringLiteral("V"), 0, WordMax)},
-             [](ComPort &p, const VerbCall &c) { return setCorrection(p, c.address, arg(c, "V")); }, {"status"}),
+        withCheck(verb("set-correction", "Writes the correction value, 0..65535.", {integerArg(QStringLiteral("V"), 0, WordMax)},
+                       [](ComPort &p, const VerbCall &c) { return setCorrection(p, c.address, arg(c, "V")); }, {"status"}),
+                  [](const VerbCall &c) { return correctionRefusal(arg(c, "V")); }),
         verb("read-capacity", "Reads the remaining capacity.", {},
              [](ComPort &p, const VerbCall &c) { return readCapacity(p, c.address); }, {"capacity"}),
         verb("read-thresholds", "Reads the FULL and STOP voltages.", {},
              [](ComPort &p, const VerbCall &c) { return readThresholds(p, c.address); }, {"full", "stop"}),
-        verb("set-thresholds", "Writes the FULL and STOP voltages, 0..65535 each.",
-             {integerArg(QStringLiteral("FULL"), 0, WordMax), integerArg(QStringLiteral("STOP"), 0, WordMax)},
-             [](ComPort &p, const VerbCall &c) { return setThresholds(p, c.address, arg(c, "FULL"), arg(c, "STOP")); },
-             {"status"}),
-        setAddressVerb(setAddress),
+        withCheck(verb("set-thresholds", "Writes the FULL and STOP voltages, 0..65535 each.",
+                       {integerArg(QStringLiteral("FULL"), 0, WordMax), integerArg(QStringLiteral("STOP"), 0, WordMax)},
+                       [](ComPort &p, const VerbCall &c) { return setThresholds(p, c.address, arg(c, "FULL"), arg(c, "STOP")); },
+                       {"status"}),
+                  [](const VerbCall &c) { return thresholdsRefusal(arg(c, "FULL"), arg(c, "STOP")); }),
+        setAddressVerb(setAddress, addressRefusal),
         setBaudVerb(setBaud),
         searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d")),
         multi,

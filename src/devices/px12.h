@@ -88,8 +88,8 @@ void applyUnit(UnitTexts &unit, const OpResult &result);
 
 // `passes` passes over `count` units from `start`, each unit after `pauseMs`: for each
 // unit voltage_A, temperature_A, capacity_A (A its address), and good, failed. Ok when
-// every unit answered every pass.
-OpResult multiPoll(ComPort &port, long long start, int count, int pauseMs, int passes);
+// every unit answered every pass; stopped through `job`, it fails with what it has.
+OpResult multiPoll(ComPort &port, long long start, int count, int pauseMs, int passes, const JobControl &job = {});
 
 // The command line's "px12".
 const ModelEntry &model();

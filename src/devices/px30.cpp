@@ -316,7 +316,7 @@ OpResult GroupTransfer::next(ComPort &port, long long address, long long group)
 
 QString stopAcquisitionText() { return Tr::tr("请先停止连续采集"); }
 
-OpResult readGroup(ComPort &port, long long address, long long group, QByteArray *out)
+OpResult readGroup(ComPort &port, long long address, long long group, QByteArray *out, const JobControl &job)
 {
     const OpResult q = queryGroups(port, address);
     if (q.status == Status::Refused)
@@ -329,8 +329,14 @@ OpResult readGroup(ComPort &port, long long address, long long group, QByteArray
     if (group < 1 || group > completed)
         return OpResult::failed(Tr::tr("无该条曲线数据"));
     GroupTransfer t;
-    while (t.state() == GroupTransfer::State::Reading)
+    while (t.state() == GroupTransfer::State::Reading) {
+        if (job.stopped()) {
+            OpResult stopped = OpResult::failed(stoppedMessage());
+            stopped.values = {{QStringLiteral("bytes"), QString::number(t.bytes().size())}};
+            return stopped;
+        }
         t.next(port, address, group);
+    }
     const std::optional<CurveSet> set = t.state() == GroupTransfer::State::Done ? convertGroup(t.bytes()) : std::nullopt;
     if (!set)
         return OpResult::failed(groupErrorText());
@@ -360,8 +366,9 @@ ArgSpec flag(const char *name) { return makeArg(QString::fromLatin1(name), ArgKi
 
 QString timeRefusal(const QString &text)
 {
-    return QDateTime::fromString(text, Qt::ISODate).isValid() ? QString()
-                                                              : QStringLiteral("--time needs YYYY-MM-DDTHH:MM:SS");
+    return QDateTime::fromString(text, Qt::ISODate).isValid()
+        ? QString()
+        : Tr::tr("%1 需要 %2").arg(QStringLiteral("--time"), QStringLiteral("YYYY-MM-DDTHH:MM:SS"));
 }
 
 // The file a --save names: ".bin" is added only when the name lacks it.
@@ -446,7 +453,7 @@ ModelEntry makeModel()
                          {integerArg(QStringLiteral("G"), 1, 255)},
                          [](ComPort &p, const VerbCall &c) {
                              QByteArray group;
-                             OpResult r = readGroup(p, c.address, c.integer(QStringLiteral("G")), &group);
+                             OpResult r = readGroup(p, c.address, c.integer(QStringLiteral("G")), &group, c.job);
                              if (r.ok() && c.has(QStringLiteral("--save"))) {
                                  if (const QString why = writeBinFile(binPath(c.text(QStringLiteral("--save"))), group);
                                      !why.isEmpty())
@@ -456,6 +463,7 @@ ModelEntry makeModel()
                          },
                          {"points", "date"});
     read.options = {option("--save", fileArg())};
+    read.stoppable = true;
 
     VerbSpec show = makeVerb(QStringLiteral("show-file"),
                              QStringLiteral("Shows a saved group; --point P its values at point P; --save FILE2 writes "
@@ -472,12 +480,13 @@ ModelEntry makeModel()
                              {}, {"points"});
     draw.args = {fileArg()};
     ArgSpec hide = textArg(QStringLiteral("LIST"));
-    hide.check = [](const QString &t) { return hideList(t).isEmpty() ? QStringLiteral("--hide needs cells 1..40") : QString(); };
+    hide.check = [](const QString &t) { return hideList(t).isEmpty() ? Tr::tr("%1 需要1..40号电池").arg(QStringLiteral("--hide")) : QString(); };
     draw.options = {option("--png", fileArg(QStringLiteral("OUT"))), option("--pdf", fileArg(QStringLiteral("OUT"))),
                     option("--print-mode", flag("")), option("--hide", hide)};
     draw.check = [](const VerbCall &c) {
-        return c.has(QStringLiteral("--png")) == c.has(QStringLiteral("--pdf")) ? QStringLiteral("chart needs --png OUT or --pdf OUT")
-                                                                              : QString();
+        return c.has(QStringLiteral("--png")) == c.has(QStringLiteral("--pdf"))
+            ? Tr::tr("%1 需要 %2 或 %3").arg(QStringLiteral("chart"), QStringLiteral("--png OUT"), QStringLiteral("--pdf OUT"))
+            : QString();
     };
     draw.local = chart;
 

@@ -85,8 +85,9 @@ private:
 };
 
 // The whole read of group g as the panel does it: query, check the number, the chunks,
-// the conversion, the date. Values points and date; the group bytes in `group`.
-OpResult readGroup(ComPort &port, long long address, long long group, QByteArray *bytes);
+// the conversion, the date. Values points and date; the group bytes in `group`. Stopped
+// through `job` between chunks, it fails with the value bytes (read so far).
+OpResult readGroup(ComPort &port, long long address, long long group, QByteArray *bytes, const JobControl &job = {});
 
 // Texts of the group read's refusals.
 QString stopAcquisitionText();  // "请先停止连续采集"

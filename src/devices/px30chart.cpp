@@ -1,5 +1,8 @@
 #include "devices/px30chart.h"
 
+#include "devices/safefile.h"
+
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPageSize>
@@ -250,7 +253,7 @@ QString renderPng(const CurveDrawing &d, const QString &path, bool printing)
         d.draw(p, QRect(QPoint(0, 0), image.size()), printing);
     }
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || !image.save(&f, "PNG") || !f.commit())
+    if (!mayWriteFile(path) || !f.open(QIODevice::WriteOnly) || !image.save(&f, "PNG") || !f.commit())
         return saveFailedText();
     return {};
 }
@@ -258,7 +261,7 @@ QString renderPng(const CurveDrawing &d, const QString &path, bool printing)
 QString renderPdf(const CurveDrawing &d, const QString &path, bool printing)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!mayWriteFile(path) || !f.open(QIODevice::WriteOnly))
         return saveFailedText();
     {
         QPdfWriter pdf(&f);

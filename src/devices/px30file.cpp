@@ -1,9 +1,10 @@
 #include "devices/px30file.h"
 
+#include "devices/safefile.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 
 namespace vlm::px30 {
 
@@ -134,7 +135,7 @@ QString pointRefusal(const CurveSet &set, long long p)
 FileRead readBinFile(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!mayReadFile(path) || !f.open(QIODevice::ReadOnly))
         return {{}, openFailedText()};
     // "读曲线数据错误" as ever, and what is wrong after it.
     const auto refused = [](const QString &why) { return FileRead{{}, groupErrorText() + Tr::tr("：") + why}; };
@@ -171,13 +172,7 @@ QByteArray binBytes(const QByteArray &group)
 
 QString writeBinFile(const QString &path, const QByteArray &group)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return saveFailedText();
-    const QByteArray bytes = binBytes(group);
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        return saveFailedText();
-    return {};
+    return saveFileBytes(path, binBytes(group)) ? QString() : saveFailedText();
 }
 
 QString groupErrorText() { return Tr::tr("读曲线数据错误"); }

@@ -3,11 +3,11 @@
 #include "devices/modeltable.h"
 #include "devices/vr40frames.h"
 #include "link/checksumframe.h"
+#include "devices/safefile.h"
 #include "link/comport.h"
 #include "link/trafficlog.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -263,6 +263,16 @@ QByteArray textPart(const QByteArray &bytes)
     return zero < 0 ? bytes : bytes.left(zero);
 }
 
+std::optional<QByteArray> readCodeFile(const QString &path)
+{
+    QFile f(path);
+    if (!mayReadFile(path) || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.read(BufferBytes + 1);
+}
+
+QString openFailedText() { return Tr::tr("打开文件失败!"); }
+
 CodeFile parseFile(const QByteArray &bytes)
 {
     CodeFile f;
@@ -356,8 +366,18 @@ QByteArray planBlock(const CodeFile &file, const WritePlan &plan, int group, int
         .leftJustified(plan.blockSize, '\0');
 }
 
+namespace {
+// A transfer stopped between blocks: how many went and of how many (-1: not known yet).
+OpResult stoppedTransfer(const QString &key, int done, int total)
+{
+    OpResult r = OpResult::failed(stoppedMessage());
+    r.values = {{key, QString::number(done)}, {QStringLiteral("blocks_total"), QString::number(total)}};
+    return r;
+}
+}  // namespace
+
 OpResult backup(ComPort &port, long long address, const std::function<QString(const QByteArray &)> &save,
-                const Progress &progress, int pauseMs)
+                const Progress &progress, int pauseMs, const JobControl &job)
 {
     const std::optional<Identity> id = readIdentity(port, address, pauseMs >= 0 ? pauseMs : WaitMs);
     if (!id)
@@ -375,7 +395,8 @@ OpResult backup(ComPort &port, long long address, const std::function<QString(co
     int k = 16;
     for (int g = 0; g < Groups; ++g) {
         for (int blk = 0; blk < k; ++blk) {
-            QThread::msleep(ulong(pause));
+            if (!job.pause(pause))
+                return stoppedTransfer(QStringLiteral("blocks_read"), g * k + blk, g == 0 && blk == 0 ? -1 : k * Groups);
             const std::optional<QByteArray> data = readBlock(port, address, g, blk, b);
             if (!data)
                 return OpResult::failed(transferFailure());
@@ -400,7 +421,8 @@ OpResult backup(ComPort &port, long long address, const std::function<QString(co
                                {QStringLiteral("blocks"), QString::number(k)}});
 }
 
-OpResult restore(ComPort &port, long long address, const QByteArray &bytes, const Progress &progress, int pauseMs)
+OpResult restore(ComPort &port, long long address, const QByteArray &bytes, const Progress &progress, int pauseMs,
+                 const JobControl &job)
 {
     const CodeFile file = parseFile(bytes);
     if (!file.refusal.isEmpty())
@@ -418,6 +440,8 @@ OpResult restore(ComPort &port, long long address, const QByteArray &bytes, cons
         progress(step, steps);
     for (int g = 0; g < Groups; ++g) {
         for (int blk = 0; blk < plan.blocks; ++blk) {
+            if (job.stopped())
+                return stoppedTransfer(QStringLiteral("blocks_written"), g * plan.blocks + blk, plan.blocks * Groups);
             if (!writeBlock(port, address, g, blk, planBlock(file, plan, g, blk)))
                 return OpResult::failed(writeFailure(plan.blocks * g + blk, plan.blocks * Groups));
             if (progress)
@@ -434,10 +458,7 @@ const QStringList kModeWords{"cool", "heat", "dry", "auto"};
 
 QString saveFile(const QString &path, const QByteArray &content)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit())
-        return saveFailedText();
-    return {};
+    return saveFileBytes(path, content) ? QString() : saveFailedText();
 }
 
 void printProgress(int step, int steps)
@@ -476,14 +497,7 @@ ModelEntry makeModel()
     temp.optional = true;
     code.args = {choiceArg(QStringLiteral("send|learn"), {"send", "learn"}),
                  choiceArg(QStringLiteral("off|MODE"), QStringList{"off"} + kModeWords), temp};
-    code.check = [](const VerbCall &c) {
-        const bool off = c.text(QStringLiteral("off|MODE")) == QLatin1String("off");
-        if (off && c.has(QStringLiteral("TEMP")))
-            return QStringLiteral("the off code takes no TEMP");
-        if (!off && !c.has(QStringLiteral("TEMP")))
-            return QStringLiteral("an on code needs TEMP (16..30)");
-        return QString();
-    };
+    code.check = [](const VerbCall &c) { return codeTemperatureRefusal(c, 16, 30); };
 
     VerbSpec back = makeVerb(QStringLiteral("backup"),
                              QStringLiteral("Copies the controller's code memory to FILE; progress on standard error. "
@@ -495,7 +509,7 @@ ModelEntry makeModel()
                                                        : -1;
                                  return backup(
                                      p, c.address, [path](const QByteArray &f) { return saveFile(path, f); },
-                                     printProgress, pause);
+                                     printProgress, pause, c.job);
                              },
                              {"version", "model", "blocks"});
     back.args = {fileArg()};
@@ -507,29 +521,28 @@ ModelEntry makeModel()
                              QStringLiteral("Copies a backup FILE into the controller's code memory; progress on standard error. "
                                             "--pause replaces the controller's pauses."),
                              [](ComPort &p, const VerbCall &c) {
-                                 QFile f(c.text(QStringLiteral("FILE")));
-                                 // A file far larger than any backup is refused without reading it all.
-                                 if (!f.open(QIODevice::ReadOnly))
+                                 const std::optional<QByteArray> bytes = readCodeFile(c.text(QStringLiteral("FILE")));
+                                 if (!bytes)
                                      return OpResult::refused(openFailedText());
                                  const int pause = c.has(QStringLiteral("--pause"))
                                                        ? int(c.integer(QStringLiteral("--pause")))
                                                        : -1;
-                                 return restore(p, c.address, f.read(BufferBytes + 1), printProgress, pause);
+                                 return restore(p, c.address, *bytes, printProgress, pause, c.job);
                              });
+    back.stoppable = true;
     rest.args = {fileArg()};
+    rest.stoppable = true;
     rest.options = back.options;
     // Checked before the port is opened: a bad file sends nothing.
     rest.check = [](const VerbCall &c) {
-        QFile f(c.text(QStringLiteral("FILE")));
-        if (!f.open(QIODevice::ReadOnly))
-            return openFailedText();
-        return parseFile(f.read(BufferBytes + 1)).refusal;
+        const std::optional<QByteArray> bytes = readCodeFile(c.text(QStringLiteral("FILE")));
+        return bytes ? parseFile(*bytes).refusal : openFailedText();
     };
 
     m.verbs = {readVerb,
                makeVerb(QStringLiteral("info"), QStringLiteral("Reads the model and the firmware version."),
                         [](ComPort &p, const VerbCall &c) { return readInfo(p, c.address); }, {"model", "version"}),
-               setAddressVerb(setAddress),
+               setAddressVerb(setAddress, newAddressRefusal),
                setBaudVerb(setBaud),
                autostart,
                code,

@@ -114,6 +114,11 @@ struct CodeFile
     QString refusal;
 };
 CodeFile parseFile(const QByteArray &bytes);
+// A file chosen for a restore, read as parseFile takes it (no more than a backup can hold
+// and one byte: a huge file is refused without reading it all); nothing when it cannot be
+// opened or is no regular file (a FIFO would block the read for ever).
+std::optional<QByteArray> readCodeFile(const QString &path);
+QString openFailedText();  // "打开文件失败!"
 
 // What a write does: the block size, blocks per group and popup, or nothing. A file of
 // the controller's version goes back in that version's blocks; one of the other version
@@ -143,13 +148,15 @@ QByteArray planBlock(const CodeFile &file, const WritePlan &plan, int group, int
 
 // Whole transfers for the command line. `progress` gets the step and the popup's last
 // step. The backup goes to `save`, which returns an empty text or its failure. `pauseMs`
-// replaces every pause of the transfer (-1: the controller's own pace).
+// replaces every pause of the transfer (-1: the controller's own pace). Stopped through
+// `job` between blocks, a transfer fails with the values blocks_read or blocks_written
+// and blocks_total (-1 before the first block); a stopped backup saves nothing.
 using Progress = std::function<void(int step, int steps)>;
 constexpr int TransferStartPauseMs = 300;
 OpResult backup(ComPort &port, long long address, const std::function<QString(const QByteArray &file)> &save,
-                const Progress &progress, int pauseMs = -1);
+                const Progress &progress, int pauseMs = -1, const JobControl &job = {});
 OpResult restore(ComPort &port, long long address, const QByteArray &fileBytes, const Progress &progress,
-                 int pauseMs = -1);
+                 int pauseMs = -1, const JobControl &job = {});
 
 // The command line's "vr40".
 const ModelEntry &model();

@@ -186,6 +186,16 @@ OpResult sendAcFrame(ComPort &port, long long address, const QByteArray &frame, 
     return OpResult::good(okText);
 }
 
+QString codeTemperatureRefusal(const VerbCall &c, int least, int most)
+{
+    const bool off = c.text(QStringLiteral("off|MODE")) == QLatin1String("off");
+    if (off && c.has(QStringLiteral("TEMP")))
+        return Tr::tr("关机码不带温度");
+    if (!off && !c.has(QStringLiteral("TEMP")))
+        return Tr::tr("开机码需要温度（%1..%2）").arg(least).arg(most);
+    return {};
+}
+
 VerbSpec acCodeVerb(AcCodeOp op)
 {
     static const QStringList modes{"cool", "heat", "dry", "auto"};
@@ -203,14 +213,7 @@ VerbSpec acCodeVerb(AcCodeOp op)
     temp.optional = true;
     v.args = {choiceArg(QStringLiteral("send|learn"), {"send", "learn"}), integerArg(QStringLiteral("AC"), 1, 2),
               choiceArg(QStringLiteral("off|MODE"), QStringList{"off"} + modes), temp};
-    v.check = [](const VerbCall &c) {
-        const bool off = c.text(QStringLiteral("off|MODE")) == QLatin1String("off");
-        if (off && c.has(QStringLiteral("TEMP")))
-            return QStringLiteral("the off code takes no TEMP");
-        if (!off && !c.has(QStringLiteral("TEMP")))
-            return QStringLiteral("an on code needs TEMP (23..30)");
-        return QString();
-    };
+    v.check = [](const VerbCall &c) { return codeTemperatureRefusal(c, 23, 30); };
     return v;
 }
 

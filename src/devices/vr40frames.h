@@ -10,6 +10,7 @@
 namespace vlm {
 class ComPort;
 struct VerbSpec;
+struct VerbCall;
 }
 
 // The VR40 controller family (VR40, VR40NX, VR40N): checksum frames of type 0x3E for
@@ -81,6 +82,8 @@ constexpr int AcReplyWaitMs = 3000;
 // The command line's verbs of the two-air-conditioner members.
 using AcCodeOp = std::function<OpResult(ComPort &, long long address, bool learn, int ac, quint8 code)>;
 VerbSpec acCodeVerb(AcCodeOp op);  // code send|learn AC off|MODE [TEMP 23..30]
+// The code verbs' rule: the off code takes no TEMP, an on code needs one (least..most).
+QString codeTemperatureRefusal(const VerbCall &c, int least, int most);
 VerbSpec stateVerb(int waitMs);    // state AC
 VerbSpec versionVerb(int waitMs);  // version
 

@@ -87,7 +87,7 @@ ModelEntry makeModel()
                vr40family::stateVerb(WaitMs),
                vr40family::acCodeVerb(sendCode),
                autostart,
-               setAddressVerb(setAddress),
+               setAddressVerb(setAddress, vr40family::newAddressRefusal),
                setBaudVerb(setBaud),
                searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"))};
     return m;

@@ -126,7 +126,7 @@ ModelEntry makeModel()
                vr40family::versionVerb(WaitMs),
                makeVerb(QStringLiteral("relays"), QStringLiteral("Reads the states of the two relays."),
                         [](ComPort &p, const VerbCall &c) { return readRelays(p, c.address); }, {"relays"}),
-               setAddressVerb(setAddress),
+               setAddressVerb(setAddress, vr40family::newAddressRefusal),
                setBaudVerb(setBaud),
                searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"))};
     return m;

@@ -4,7 +4,6 @@
 #include "link/checksumframe.h"
 #include "link/exchange.h"
 
-#include <QThread>
 
 namespace vlm::vr90 {
 
@@ -69,7 +68,7 @@ QByteArray bytes(std::initializer_list<int> list)
 }
 
 // Neither the panel's lists nor the command line's checks let another through.
-OpResult choiceRefusal() { return OpResult::refused(QStringLiteral("choice out of range")); }
+OpResult choiceRefusal() { return OpResult::refused(Tr::tr("选项超出范围")); }
 
 QString timeAt(const QByteArray &r, int at)
 {
@@ -119,7 +118,7 @@ std::optional<quint8> limitByte(int channel, long long value)
 QString limitRefusal(int channel, long long value, bool upper)
 {
     if (channel < 0 || channel >= Channels)
-        return QStringLiteral("channel must be 0..9");
+        return Tr::tr("通道的范围是0..9");
     if (!upper && channel == UpperOnlyChannel)
         return Tr::tr("该项没有下限,只有上限!!!");
     if (!limitByte(channel, value))
@@ -216,18 +215,24 @@ OpResult readLogEntry(ComPort &port, long long address, int number)
     return out;
 }
 
-OpResult readLog(ComPort &port, long long address, long long first, long long count)
+OpResult readLog(ComPort &port, long long address, long long first, long long count, const JobControl &job)
 {
     if (const QString why = logRefusal(first, count); !why.isEmpty())
         return OpResult::refused(why);
     OpResult out = OpResult::good();
     int good = 0, failed = 0;
     for (long long n = first; n < first + count; ++n) {
-        QThread::msleep(LogPauseMs);
+        if (!job.pause(LogPauseMs)) {
+            out.status = Status::Failed;
+            out.message = stoppedMessage();
+            break;
+        }
         const OpResult e = readLogEntry(port, address, int(n));
         if (e.status == Status::Refused)
             return e;
         out.rows += e.rows;
+        for (const Values &row : e.rows)
+            job.row(row);
         if (e.ok()) {
             ++good;
         } else {
@@ -275,9 +280,10 @@ ModelEntry makeModel()
     VerbSpec log = verb("read-log", "Reads COUNT log entries from number FIRST (at most up to 255), one a second.",
                         {integerArg("FIRST", 0, LogNumbers - 1), integerArg("COUNT", 1, LogNumbers)},
                         [](ComPort &p, const VerbCall &c) {
-                            return readLog(p, c.address, c.integer("FIRST"), c.integer("COUNT"));
+                            return readLog(p, c.address, c.integer("FIRST"), c.integer("COUNT"), c.job);
                         },
                         {"good", "failed"});
+    log.stoppable = true;
     log.rowKeys = QStringList{"number", "on", "device", "off"};
     log.check = [](const VerbCall &c) { return logRefusal(c.integer("FIRST"), c.integer("COUNT")); };
 

@@ -74,9 +74,10 @@ OpResult resetAlarms(ComPort &port, long long address);
 
 // One log entry: a row (number, on, device, off); a failure keeps the number alone.
 OpResult readLogEntry(ComPort &port, long long address, int number);
-// Entries first .. first+count-1 at the controller's pace, for the command line: the rows,
-// and the values good and failed; ok only when every entry came.
-OpResult readLog(ComPort &port, long long address, long long first, long long count);
+// Entries first .. first+count-1 at the controller's pace, for the command line: the rows
+// (each also handed to `job` as it comes), and the values good and failed; ok only when
+// every entry came. Stopped through `job`, it fails with the rows so far.
+OpResult readLog(ComPort &port, long long address, long long first, long long count, const JobControl &job = {});
 
 // The command line's "vr90".
 const ModelEntry &model();

@@ -1,6 +1,7 @@
 #include "link/comport.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSerialPort>
@@ -11,6 +12,10 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#endif
 
 namespace vlm {
 
@@ -30,12 +35,32 @@ bool isTcpPortName(const QString &name, QString *host, quint16 *port)
     return true;
 }
 
+QString portPath(const QString &name)
+{
+    const QString t = name.trimmed();
+#ifdef Q_OS_WIN
+    return t;
+#else
+    if (t.isEmpty() || isTcpPortName(t))
+        return t;
+    // Left to Qt, "dir/name" would become /dev/dir/name and a name in this folder /dev/name.
+    if (t.contains(QLatin1Char('/')))
+        return QDir::current().absoluteFilePath(t);
+    const QString device = QStringLiteral("/dev/") + t;
+    if (QFileInfo::exists(device))
+        return device;
+    const QString here = QDir::current().absoluteFilePath(t);
+    return QFileInfo::exists(here) ? here : device;
+#endif
+}
+
 QString canonicalPortName(const QString &name)
 {
     if (isTcpPortName(name))
         return name.trimmed().toLower();
-    const QString target = QFileInfo(name).canonicalFilePath();
-    return target.isEmpty() ? name : target;
+    const QString path = portPath(name);
+    const QString target = QFileInfo(path).canonicalFilePath();
+    return target.isEmpty() ? path : target;
 }
 
 namespace {
@@ -55,6 +80,19 @@ void release(const QString &key)
 {
     QMutexLocker lock(&g_heldMutex);
     g_held.remove(key);
+}
+// The terminal's exclusive mode: a further open by another program fails (EBUSY) while we
+// hold the port, whatever name it uses. It outlives our descriptor when another one stays
+// open (a simulator's), so it is given back before the port closes.
+void setExclusive(QSerialPort *serial, bool on)
+{
+#if defined(TIOCEXCL) && defined(TIOCNXCL)
+    if (serial->isOpen())
+        ::ioctl(int(serial->handle()), on ? TIOCEXCL : TIOCNXCL);
+#else
+    Q_UNUSED(serial);
+    Q_UNUSED(on);
+#endif
 }
 }  // namespace
 
@@ -88,15 +126,19 @@ std::unique_ptr<ComPort> openPort(const QString &name, int baud)
         return std::unique_ptr<ComPort>(new ComPort(std::move(socket), key, name, baud));
     }
     auto serial = std::make_unique<QSerialPort>();
-    serial->setPortName(name);
+    // Opened by the device's own path: Qt's lock file is named after the path it is given,
+    // so a link (/dev/serial/by-id/...) and its target lock one file, also across programs.
+    serial->setPortName(key);
     if (!serial->open(QIODevice::ReadWrite)) {
         release(key);
         return nullptr;
     }
+    setExclusive(serial.get(), true);
     const bool configured = serial->setBaudRate(baud) && serial->setDataBits(QSerialPort::Data8)
         && serial->setParity(QSerialPort::NoParity) && serial->setStopBits(QSerialPort::OneStop)
         && serial->setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
+        setExclusive(serial.get(), false);
         serial->close();
         release(key);
         return nullptr;
@@ -197,6 +239,8 @@ int ComPort::trailingBytes(int us)
 
 ComPort::~ComPort()
 {
+    if (m_serial)
+        setExclusive(m_serial, false);
     if (m_port->isOpen())
         m_port->close();
     release(m_name);
@@ -224,6 +268,7 @@ bool ComPort::checkError()
         || err == QSerialPort::DeviceNotFoundError) {
         // Qt reports a vanished device again and again; close on the first report.
         m_lost = true;
+        setExclusive(m_serial, false);
         m_serial->close();
         return false;
     }

@@ -141,8 +141,14 @@ std::unique_ptr<ComPort> openPort(const QString &name, int baud);
 // True for a tcp://HOST:PORT name; host and port are filled when it is well formed.
 bool isTcpPortName(const QString &name, QString *host = nullptr, quint16 *port = nullptr);
 
+// The device path a typed port name opens. A name with a '/' is a path, relative to the
+// working directory unless it starts with '/'; a bare name is /dev/NAME when that exists,
+// else ./NAME when that exists, else /dev/NAME (which then fails to open as missing).
+// tcp:// names and, on Windows, COM names stay as they are.
+QString portPath(const QString &name);
+
 // The canonical path of a port name (a link to a pseudo-terminal and the terminal are one
-// port); the name itself when it does not resolve.
+// port: one key, one lock); portPath() when it does not resolve.
 QString canonicalPortName(const QString &name);
 
 // Names of the ports that this process holds open; a second open of one of them fails

@@ -2,12 +2,13 @@
 
 #include "widgets/prompt.h"
 
+#include "devices/safefile.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTableView>
 #include <QTreeView>
 
@@ -47,12 +48,7 @@ QByteArray csvDocument(const QList<QStringList> &rows)
 
 bool writeCsv(const QString &path, const QList<QStringList> &rows, QString *error)
 {
-    QSaveFile file(path);
-    const QByteArray data = csvDocument(rows);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
-    if (!ok && error)
-        *error = file.errorString();
-    return ok;
+    return saveFileBytes(path, csvDocument(rows), error);
 }
 
 namespace {

@@ -46,14 +46,14 @@ private slots:
                                                << "设置A感应线电阻率成功!!!" << no
                                                << QStringList{"00066004000100c88e3d"};
         QTest::newRow("set-resistivity A 300") << QStringList{"set-resistivity", "A", "300"} << 2
-                                               << "set-resistivity N must be 0..255" << no << QStringList{};
+                                               << "电阻率范围是0~255,请重新输入!!!" << no << QStringList{};
         QTest::newRow("set-clock") << QStringList{"set-clock", "2030", "1", "2", "3", "4", "5"} << 0
                                    << "设置时间成功!!!" << no
                                    << QStringList{"0010601000042030010203040005b89d"};
         QTest::newRow("set-clock year 10000") << QStringList{"set-clock", "10000", "1", "2", "3", "4", "5"} << 2
-                                              << "set-clock Y must be 2010..9999" << no << QStringList{};
+                                              << "输入年份错误，请重新输入!!!" << no << QStringList{};
         QTest::newRow("set-clock month 13") << QStringList{"set-clock", "2030", "13", "2", "3", "4", "5"} << 2
-                                            << "set-clock M must be 0..12" << no << QStringList{};
+                                            << "输入月份错误，请重新输入!!!" << no << QStringList{};
         QTest::newRow("log-count") << QStringList{"log-count"} << 0 << no << "count=27"
                                    << QStringList{"00034010000191de"};
         QTest::newRow("zero-cal A, broken line") << QStringList{"zero-cal", "A"} << 1 << "校准失败!" << no
@@ -66,7 +66,7 @@ private slots:
                                         << "设置波特率成功，重新上电生效!!!" << no
                                         << QStringList{"000680000001960007ab"};
         QTest::newRow("set-baud 1200") << QStringList{"set-baud", "1200"} << 2
-                                       << "set-baud must be one of 2400, 4800, 9600, 19200, 38400" << no << QStringList{};
+                                       << "set-baud 必须是以下之一：2400, 4800, 9600, 19200, 38400" << no << QStringList{};
         QTest::newRow("clear-log") << QStringList{"clear-log"} << 0 << "清除日志成功!!!" << no
                                    << QStringList{"0006401000015dde"};
     }

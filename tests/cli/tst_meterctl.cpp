@@ -38,20 +38,20 @@ private slots:
                                            << QStringList{"010600184b003f3d"};
         row("em20 clear-cycles", "em20") << QStringList{"clear-cycles"} << 0 << "清零成功!!!" << no
                                          << QStringList{"0106001c0000480c"};
-        row("em20 lock without code", "em20") << QStringList{"lock"} << 2 << "lock needs --code" << no
+        row("em20 lock without code", "em20") << QStringList{"lock"} << 2 << "lock 需要 --code" << no
                                               << QStringList{};
         row("em20 lock, wrong code", "em20") << QStringList{"lock", "--code", "407216"} << 2 << "密码错误!" << no
                                              << QStringList{};
         row("em20 calibrate", "em20") << QStringList{"calibrate", "--code", "407215"} << 0 << "校准成功!" << no
                                       << QStringList{"01410022aa552350"};
         row("em20 reset-energy: not this model", "em20") << QStringList{"reset-energy"} << 2
-                                                         << "em20 has no verb reset-energy" << no << QStringList{};
+                                                         << "em20 没有命令 reset-energy" << no << QStringList{};
         row("em45b read", "em45b") << QStringList{"read"} << 0 << no << "a_voltage=220.5"
                                    << QStringList{"010400000014f005"};
         row("em45b clear-energy at 0x32", "em45b") << QStringList{"clear-energy"} << 0 << "清零成功!!!" << no
                                                    << QStringList{"0106003200002805"};
         row("em45b set-password: not this model", "em45b") << QStringList{"set-password", "1"} << 2
-                                                           << "em45b has no verb set-password" << no << QStringList{};
+                                                           << "em45b 没有命令 set-password" << no << QStringList{};
         row("em45 clear-energy at 0x30", "em45") << QStringList{"clear-energy"} << 0 << "清零成功!!!" << no
                                                  << QStringList{"01060030000089c5"};
         row("em45 set-password 65535", "em45") << QStringList{"set-password", "65535"} << 0 << "设置密码成功!!!" << no
@@ -61,12 +61,12 @@ private slots:
         row("em60 reset-energy", "em60") << QStringList{"--addr", "1", "reset-energy"} << 0 << "清零电度成功!!!" << no
                                          << QStringList{"0106002e0000e9c3"};
         row("em60 lock: not this model", "em60") << QStringList{"lock", "--code", "407215"} << 2
-                                                 << "em60 has no verb lock" << no << QStringList{};
+                                                 << "em60 没有命令 lock" << no << QStringList{};
         row("em72 read-settings", "em72") << QStringList{"read-settings"} << 0 << no << "version=Ver1.0"
                                           << QStringList{"0103002e000365c2"};
         row("em72 read", "em72") << QStringList{"read"} << 0 << no << "a_voltage=220.5"
                                  << QStringList{"01040000001531c5"};
-        row("em72 calibrate without code", "em72") << QStringList{"calibrate"} << 2 << "calibrate needs --code" << no
+        row("em72 calibrate without code", "em72") << QStringList{"calibrate"} << 2 << "calibrate 需要 --code" << no
                                                    << QStringList{};
         row("em45 unlock, wrong code", "em45") << QStringList{"unlock", "--code", "x"} << 2 << "密码错误!" << no
                                                << QStringList{};

@@ -2,12 +2,16 @@
 // the saved file shown, written again and drawn without a port; refusals send nothing.
 #include "support/simfixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 struct Run
@@ -82,7 +86,7 @@ private slots:
                                               << "chart needs --png OUT or --pdf OUT";
         QTest::newRow("chart, bad hide list") << QStringList{"px30", "chart", missing, "--png", "x.png", "--hide", "41"}
                                               << 2 << "--hide needs cells 1..40";
-        QTest::newRow("missing file") << QStringList{"px30", "show-file", missing} << 1 << "无法打开文件!";
+        QTest::newRow("missing file") << QStringList{"px30", "show-file", missing} << 1 << "Cannot open file!";
         QTest::newRow("set-ad 1101") << QStringList{"--port", "/dev/null", "px30", "set-ad", "0", "1101"} << 2
                                      << "set-ad V must be 900..1100";
     }
@@ -91,9 +95,49 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
-        const Run r = ctl(args);
+        const Run r = ctl(QStringList{"--lang", "en"} + args);
         QCOMPARE(r.exitCode, exitCode);
         QCOMPARE(r.result.value("message").toString(), message);
+    }
+
+    // Only a regular file is read or written: a FIFO given as the input is refused at once
+    // (opening it would wait for a writer for ever), and a save aimed at a FIFO or a device
+    // node fails with the save text and leaves it as it was.
+    void filesThatAreNotFiles()
+    {
+        SimFixture sim{{"px30", 70, 9600}};
+        QVERIFY(sim.ok());
+        const QString saved = dir.filePath("g1.bin");
+        QCOMPARE(ctl({"--port", sim.port(), "--addr", "70", "px30", "read-group", "1", "--save", saved}).exitCode, 0);
+        const QString fifo = dir.filePath("fifo.bin");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString node = dir.filePath("null.bin");
+        const bool haveNode = ::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+
+        QElapsedTimer t;
+        t.start();
+        const Run in = ctl({"px30", "show-file", fifo});
+        QCOMPARE(in.exitCode, 1);
+        QCOMPARE(in.result.value("message").toString(), QStringLiteral("无法打开文件!"));
+        QVERIFY2(t.elapsed() < 5000, "refused at once, not after a wait");
+
+        QStringList targets{fifo};
+        if (haveNode)
+            targets << node;
+        for (const QString &target : targets) {
+            for (const QStringList &args :
+                 {QStringList{"px30", "show-file", saved, "--save", target}, QStringList{"px30", "chart", saved, "--png", target},
+                  QStringList{"px30", "chart", saved, "--pdf", target}}) {
+                const Run out = ctl(args);
+                QVERIFY2(out.exitCode == 1, qPrintable(args.join(' ')));
+                QCOMPARE(out.result.value("message").toString(), QStringLiteral("保存文件失败!"));
+                struct stat st;
+                QVERIFY(::lstat(QFile::encodeName(target).constData(), &st) == 0);
+                QVERIFY2(target == fifo ? S_ISFIFO(st.st_mode) : S_ISCHR(st.st_mode), qPrintable(target));
+            }
+        }
+        if (!haveNode)
+            QSKIP("no device node can be made here: the save onto one was not tried");
     }
 };
 

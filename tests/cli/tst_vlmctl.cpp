@@ -5,12 +5,15 @@
 #include "support/simfixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -477,11 +480,13 @@ private slots:
 
         // Devices: kx310 at 1 (9600), mz21 at 3 (4800), mz44 at 2 (9600).
         QTest::newRow("kx310 read good") << args("--addr 1 kx310 read") << no << false << 0 << "ok" << no << 1;
-        QTest::newRow("kx310 silent address") << args("--addr 9 kx310 read") << no << false << 1 << "failed" << no << 1;
+        // The KX310's panel only counts a failure; a script is told why.
+        QTest::newRow("kx310 silent address") << args("--addr 9 kx310 read") << no << false << 1 << "failed"
+                                              << "读数据失败！" << 1;
         QTest::newRow("kx310 wrong check") << args("--addr 1 kx310 read") << "kx310:1:wrongcheck" << false << 1
-                                           << "failed" << no << 1;
+                                           << "failed" << "检验错!" << 1;
         QTest::newRow("kx310v63 read of a plain kx310")
-            << args("--addr 1 kx310v63 read") << no << false << 1 << "failed" << no << 1;
+            << args("--addr 1 kx310v63 read") << no << false << 1 << "failed" << "读数据失败！" << 1;
         QTest::newRow("mz21 silent address") << args("--baud 4800 --addr 9 mz21 read") << no << false << 1 << "failed"
                                              << "读数据失败！" << 1;
         QTest::newRow("mz21 wrong baud") << args("--baud 9600 --addr 3 mz21 read") << no << false << 1 << "failed"
@@ -552,13 +557,13 @@ private slots:
     }
 
     // Input that cannot be right is refused before the port opens: exit 2, one JSON object
-    // that names what is wrong, nothing on the line.
+    // that names what is wrong, nothing on the line. In English here; the Chinese texts below.
     void refusedInput_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
 
-        auto args = [](const QString &line) { return QStringList{"--json", "--port", "@PORT"} + words(line); };
+        auto args = [](const QString &line) { return QStringList{"--lang", "en", "--json", "--port", "@PORT"} + words(line); };
         const QString mz21Rates = QStringLiteral("2400, 4800, 9600, 19200");
 
         QTest::newRow("address 282") << args("--addr 282 kx310 read") << "--addr must be 0..255";
@@ -590,7 +595,7 @@ private slots:
         QTest::newRow("model without a verb") << args("mz21") << "mz21 needs a verb (see vlmctl mz21 --help)";
         QTest::newRow("neither model nor verb") << args("") << "a model and a verb are needed (see vlmctl --help)";
         QTest::newRow("unknown option") << args("--bogus --addr 1 kx310 read") << "unknown option --bogus";
-        QTest::newRow("no port") << words("--json --addr 1 kx310 read") << "--port is needed";
+        QTest::newRow("no port") << words("--lang en --json --addr 1 kx310 read") << "--port is needed";
         QTest::newRow("watch of a setting") << args("mz21 set-address 5 --watch") << "set-address has no --watch";
         QTest::newRow("period without watch") << args("kx310 read --period 100") << "--period needs --watch";
         QTest::newRow("negative period") << args("--watch --period -5 kx310 read") << "--period must be 0..3600000";
@@ -599,8 +604,54 @@ private slots:
                                                           << "--rates must be one of " + mz21Rates;
         QTest::newRow("search rate not a number") << args("mz21 search --rates 9600,abc") << "--rates needs a number";
         QTest::newRow("search without rates") << args("mz21 search --rates ,") << "--rates needs a list of rates";
-        QTest::newRow("models with an argument") << words("--json models kx310") << "models takes no arguments";
+        QTest::newRow("models with an argument") << words("--lang en --json models kx310") << "models takes no arguments";
+        // A value-taking option followed by another option lacks its value; it does not
+        // swallow the option.
+        QTest::newRow("--addr followed by an option") << args("--addr --baud 9600 kx310 read") << "--addr needs a number";
+        QTest::newRow("--port followed by an option")
+            << QStringList{"--lang", "en", "--json", "--port", "--addr", "1", "kx310", "read"} << "--port needs a value";
+        QTest::newRow("verb option followed by an option")
+            << args("--addr 1 px12 multi --start --count 3") << "--start needs a number";
+        // Each option once.
+        QTest::newRow("--addr twice") << args("--addr 1 --addr 2 kx310 read") << "--addr given twice";
+        QTest::newRow("--json twice") << args("--json --addr 1 kx310 read") << "--json given twice";
+        QTest::newRow("verb option twice") << args("px12 multi --start 1 --count 2 --start 3") << "--start given twice";
+        // One text per rule, the panel's where it has one, whatever the value.
+        QTest::newRow("em20 set-ct 0, below the range") << args("em20 set-ct 0") << "Enter a multiple of 5 from 5 to 300";
+        QTest::newRow("em20 set-ct 7, inside it") << args("em20 set-ct 7") << "Enter a multiple of 5 from 5 to 300";
+        QTest::newRow("em20 set-ct 305, above it") << args("em20 set-ct 305") << "Enter a multiple of 5 from 5 to 300";
     }
+
+    // --lang zh: the same refusals in Chinese; a rule with a panel text gives it for every value.
+    void refusedInputChinese_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        auto args = [](const QString &line) { return QStringList{"--lang", "zh", "--json", "--port", "@PORT"} + words(line); };
+        const QString ct = QStringLiteral("输入数据的范围是5~300之间的5的整数倍");
+        QTest::newRow("address 282") << args("--addr 282 kx310 read") << "--addr 的范围是0..255";
+        QTest::newRow("address not a number") << args("--addr abc mz44 read") << "--addr 需要一个整数";
+        QTest::newRow("unknown option") << args("--bogus kx310 read") << "未知选项 --bogus";
+        QTest::newRow("unknown model") << args("kx999 read") << "未知型号 kx999（见 vlmctl models）";
+        QTest::newRow("unknown verb") << args("mz21 blink") << "mz21 没有命令 blink";
+        QTest::newRow("set-address with two") << args("mz21 set-address 5 6") << "set-address 带1个参数";
+        QTest::newRow("--addr twice") << args("--addr 1 --addr 2 kx310 read") << "--addr 重复出现";
+        QTest::newRow("--lang followed by an option")
+            << QStringList{"--json", "--lang", "--port", "@PORT", "kx310", "read"} << "--lang 需要 en 或 zh";
+        QTest::newRow("em20 set-ct 0") << args("em20 set-ct 0") << ct;
+        QTest::newRow("em20 set-ct 7") << args("em20 set-ct 7") << ct;
+        QTest::newRow("em45 set-address 300: the meters' text") << args("em45 set-address 300")
+                                                                << "地址范围是0~255,请重新输入!!!";
+        QTest::newRow("vr40 set-address 256: the VR40's text") << args("vr40 set-address 256")
+                                                               << "地址范围是0~255，请重新输入!!!";
+        QTest::newRow("vr90 set-upper 1 300: the panel's limit text")
+            << args("vr90 set-upper 1 300") << "设置值范围为0~255，请重新输入!!!";
+        QTest::newRow("vr90 set-upper 12 5: no such channel") << args("vr90 set-upper 12 5") << "通道的范围是0..9";
+        QTest::newRow("kx360 set-alarm 130: the panel's limit text")
+            << args("kx360 set-alarm 130 10 90 10 2") << "温度上下限范围是0~120，温度上限必须大于温度下限，请重新输入!!!";
+        QTest::newRow("vr40 code off with TEMP") << args("vr40 code send off 20") << "关机码不带温度";
+    }
+    void refusedInputChinese() { refusedInput(); }
 
     void refusedInput()
     {
@@ -637,8 +688,13 @@ private slots:
                                           << QByteArray("设置地址成功！\n") << QByteArray();
         QTest::newRow("mz21 silent") << words("--port @PORT --baud 4800 --addr 9 mz21 read") << 1
                                      << QByteArray("failed 读数据失败！\n") << QByteArray();
+        // Reads whose panels only count a failure still say why, as the JSON message does.
+        QTest::newRow("kx310 silent") << words("--port @PORT --addr 9 kx310 read") << 1
+                                      << QByteArray("failed 读数据失败！\n") << QByteArray();
+        QTest::newRow("fd300 status, silent") << words("--port @PORT --addr 9 fd300 status") << 1
+                                              << QByteArray("failed 读数据错误\n") << QByteArray();
         QTest::newRow("refused input") << words("--port @PORT --baud 4800 --addr 300 mz21 read") << 2 << QByteArray()
-                                       << QByteArray("vlmctl: --addr must be 0..255\n");
+                                       << QByteArray("vlmctl: --addr 的范围是0..255\n");
         QTest::newRow("no such port") << words("--port /nonexistent/ttyVLM0 --addr 1 kx310 read") << 3
                                       << QByteArray("port 没有发现此串口或此串口被占用\n") << QByteArray();
     }
@@ -650,7 +706,7 @@ private slots:
         QFETCH(QByteArray, out);
         QFETCH(QByteArray, err);
 
-        SimFixture sim({{"kx310", 1, 9600}, {"mz21", 3, 4800}});
+        SimFixture sim({{"kx310", 1, 9600}, {"mz21", 3, 4800}, {"fd300", 0, 9600}});
         QVERIFY(sim.ok());
         sim.bus.device<Kx310Device>("kx310", 1)->setFixed(0x8005, 0x0258);
 
@@ -1124,7 +1180,7 @@ private slots:
         QTest::newRow("set-channels") << plain << no << "nv27 set-channels 12" << 0 << "设置成功!!!"
                                       << QStringList{"count=12"} << QStringList{"143f00000100010cffb2"};
         QTest::newRow("set-channels 65") << plain << no << "nv27 set-channels 65" << 2
-                                         << "set-channels must be 1..64" << QStringList{} << QStringList{};
+                                         << "set-channels 的范围是1..64" << QStringList{} << QStringList{};
         QTest::newRow("register") << plain << no << "nv27 register 7" << 0
                                   << "           注册成功!\r\nSN号为:28-A6-06-00-00-07-00-02"
                                   << QStringList{"sn=28-A6-06-00-00-07-00-02", "next=8"} << QStringList{};
@@ -1148,7 +1204,7 @@ private slots:
         QTest::newRow("pt100-read 3") << plain << no << "nv27 pt100-read 3" << 0 << no
                                       << QStringList{"zero=14", "offset=0.0", "r1=21074", "r2=41106"}
                                       << QStringList{"143f000008000102ffb5"};
-        QTest::newRow("pt100-read 5") << plain << no << "nv27 pt100-read 5" << 2 << "pt100-read must be 1..4"
+        QTest::newRow("pt100-read 5") << plain << no << "nv27 pt100-read 5" << 2 << "pt100-read 的范围是1..4"
                                       << QStringList{} << QStringList{};
         QTest::newRow("pt100-set-offset -0.7") << plain << no << "nv27 pt100-set-offset 1 -0.7" << 0 << "设置成功!!!"
                                                << QStringList{"offset=-0.7"}
@@ -1213,7 +1269,7 @@ private slots:
         QTest::newRow("clear-runtime fan") << plain << no << "vr90 clear-runtime 2" << 0 << "清0成功!!!"
                                            << QStringList{"142f000003000102ffca"};
         QTest::newRow("set-changeover 100") << plain << no << "vr90 set-changeover 100" << 2
-                                            << "set-changeover must be 1..99" << QStringList{};
+                                            << "set-changeover 的范围是1..99" << QStringList{};
         QTest::newRow("set-mode 2 AUTO 29") << plain << no << "vr90 set-mode 2 AUTO 29" << 0 << "设置成功!!!"
                                             << QStringList{"142f000008000202d0fef4"};
         QTest::newRow("set-control") << plain << no << "vr90 set-control 2 3 1" << 0 << "设置成功!!!"
@@ -1330,7 +1386,7 @@ private slots:
                                         << QStringList{"kx360", "set-alarm", "70", "10", "90", "10", "2.1"} << 2
                                         << "温升速率上下限的范围是0~20，请重新输入!!!" << "{}" << none;
         row("kx360 set-address 300") << kx360 << no << QStringList{"kx360", "set-address", "300"} << 2
-                                     << "set-address must be 0..255" << "{}" << none;
+                                     << "set-address 的范围是0..255" << "{}" << none;
         row("kx360 set-baud 2400") << kx360 << no << QStringList{"kx360", "set-baud", "2400"} << 0
                                    << "设置波特率成功!!!" << "{}" << QStringList{"0005000000010ddb"};
         row("kx360 read-alarm, bad check") << kx360 << "kx360:0:wrongcheck" << QStringList{"kx360", "read-alarm"}
@@ -1344,11 +1400,11 @@ private slots:
                                     << QStringList{"01109000000420240506070809000cb8"};
         row("kx315 sync-time in 1999") << kx315 << no
                                        << QStringList{"--addr", "1", "kx315", "sync-time", "--at", "1999-12-31 23:59:59"}
-                                       << 2 << "--at must lie in 2000..2099" << "{}" << none;
+                                       << 2 << "--at 的范围是2000..2099" << "{}" << none;
         row("kx315 clear-records") << kx315 << no << QStringList{"--addr", "1", "kx315", "clear-records"} << 0
                                    << "成功清除记录" << "{}" << QStringList{"010680060000400b"};
         row("kx315 set-address 256") << kx315 << no << QStringList{"--addr", "1", "kx315", "set-address", "256"} << 2
-                                     << "set-address must be 0..255" << "{}" << none;
+                                     << "set-address 的范围是0..255" << "{}" << none;
         row("kx315 read-clock, silent") << kx315 << "kx315:1:silence" << QStringList{"--addr", "1", "kx315", "read-clock"}
                                         << 1 << "读数据失败！" << "{}" << QStringList{"0103900000046909"};
         // The PX12: values that do not fit 16 bits are refused before the port opens.
@@ -1361,7 +1417,7 @@ private slots:
         row("px12 set-correction") << px12 << no << at1 + QStringList{"set-correction", "1234"} << 0
                                    << "设置校正值成功!!!" << R"({"status":"255"})" << QStringList{"142f01030204d2fef4"};
         row("px12 set-correction 65536") << px12 << no << at1 + QStringList{"set-correction", "65536"} << 2
-                                         << "set-correction must be 0..65535" << "{}" << none;
+                                         << "校正值范围是0~65535,请重新输入!!!" << "{}" << none;
         row("px12 set-thresholds, refused") << "px12:1:9600:refuse" << no
                                             << at1 + QStringList{"set-thresholds", "14400", "10800"} << 1
                                             << "设置FULL,STOP电压失败!!!" << R"({"status":"0"})"
@@ -1369,9 +1425,9 @@ private slots:
         row("px12 set-baud 19200") << px12 << no << at1 + QStringList{"set-baud", "19200"} << 0 << "设置波特率成功!!!"
                                    << R"({"status":"255"})" << QStringList{"142f0105024b00ff7d"};
         row("px12 multi without --count") << px12 << no << QStringList{"px12", "multi", "--start", "1"} << 2
-                                          << "multi needs --count" << "{}" << none;
+                                          << "multi 需要 --count" << "{}" << none;
         row("px12 multi 101") << px12 << no << QStringList{"px12", "multi", "--start", "1", "--count", "101"} << 2
-                              << "--count must be 1..100" << "{}" << none;
+                              << "--count 的范围是1..100" << "{}" << none;
     }
     void sensorVerbs()
     {
@@ -1436,6 +1492,97 @@ private slots:
         const CtlRun r = runCtl({"--port", sim.port(), "--addr", "1", "kx315", verb});
         QVERIFY2(r.finished && r.exitCode == exitCode, qPrintable(describe(r)));
         QCOMPARE(r.outLines(), lines);
+    }
+
+    // A download interrupted by SIGINT or SIGTERM finishes the record on the line, prints
+    // what it read (text: the rows as they came; JSON: one object with the rows and the
+    // counts) and exits 1; no request goes out after it.
+    void kx315DownloadInterrupted_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("json");
+        QTest::newRow("SIGINT, text") << SIGINT << false;
+        QTest::newRow("SIGTERM, text") << SIGTERM << false;
+        QTest::newRow("SIGINT, JSON") << SIGINT << true;
+        QTest::newRow("SIGTERM, JSON") << SIGTERM << true;
+    }
+    void kx315DownloadInterrupted()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, json);
+        SimFixture sim({{"kx315", 1, 9600, "records=200"}});
+        QVERIFY(sim.ok());
+        QProcess p;
+        QStringList args{"--port", sim.port(), "--addr", "1", "kx315", "read-records"};
+        if (json)
+            args.prepend(QStringLiteral("--json"));
+        p.start(ctlPath(), args);
+        QVERIFY(p.waitForStarted());
+        // The count and a few records have gone out.
+        QCOMPARE(sim.bus.waitForFrames(6, 10000), 6);
+        if (!json)
+            QVERIFY2(QTest::qWaitFor([&] { return p.canReadLine(); }, 2000), "rows come as they are read");
+        ::kill(pid_t(p.processId()), signal);
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const int frames = int(sim.bus.frameLog().size());
+        QCOMPARE(sim.bus.waitForFrames(frames + 1, 300), frames);
+        const int records = frames - 1;  // every request sent was answered and shown
+
+        const QStringList out = CtlRun::lines(p.readAllStandardOutput());
+        const QString counts = QStringLiteral("count=200 reported=200 good=%1 failed=0").arg(records);
+        QList<QJsonObject> rows;
+        if (json) {
+            QCOMPARE(out.size(), 1);
+            const QJsonObject o = jsonLine(out.first());
+            QCOMPARE(o.value("status").toString(), QStringLiteral("failed"));
+            QCOMPARE(o.value("message").toString(), QStringLiteral("已中断"));
+            QCOMPARE(compact(o.value("values").toObject()),
+                     QStringLiteral(R"({"count":"200","failed":"0","good":"%1","reported":"200"})").arg(records));
+            for (const QJsonValue &v : o.value("rows").toArray())
+                rows << v.toObject();
+        } else {
+            QCOMPARE(out.size(), records + 1);
+            QCOMPARE(out.last(), QStringLiteral("failed 已中断 ") + counts);
+            for (int i = 0; i < records; ++i) {
+                QVERIFY2(out[i].startsWith(QStringLiteral("index=%1 time=").arg(i)), qPrintable(out[i]));
+                rows << QJsonObject{{"index", QString::number(i)}};
+            }
+        }
+        QCOMPARE(rows.size(), records);
+        for (int i = 0; i < records; ++i)
+            QCOMPARE(rows[i].value("index").toString(), QString::number(i));
+    }
+
+    // A port name with a '/' is a path relative to the working folder; a bare name is
+    // /dev/NAME when that exists, else ./NAME.
+    void portNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bare name in this folder") << "line";
+        QTest::newRow("./name") << "./line";
+        QTest::newRow("dir/name") << "sub/line";
+        QTest::newRow("../dir/name") << "../here/sub/line";
+    }
+    void portNames()
+    {
+        QFETCH(QString, name);
+        SimFixture sim({{"kx310", 1, 9600}});
+        QVERIFY(sim.ok());
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("here/sub")));
+        const QString here = dir.path() + QStringLiteral("/here");
+        QVERIFY(QFile::link(sim.port(), here + QStringLiteral("/line")));
+        QVERIFY(QFile::link(sim.port(), here + QStringLiteral("/sub/line")));
+        QProcess p;
+        p.setWorkingDirectory(here);
+        p.start(ctlPath(), {"--json", "--port", name, "--addr", "1", "kx310", "read"});
+        QVERIFY(p.waitForFinished(10000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(p.exitCode() == 0, qPrintable(out));
+        QCOMPARE(jsonLine(out.trimmed()).value("status").toString(), QStringLiteral("ok"));
+        QCOMPARE(sim.framesHex(), QStringList{"01040000000271cb"});
     }
 };
 

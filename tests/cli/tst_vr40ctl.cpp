@@ -4,6 +4,7 @@
 // right are refused before anything is sent.
 #include "support/simfixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +13,11 @@
 #include <QTest>
 
 using vlm::sim::FaultKind;
+#include <csignal>
+
+#include <signal.h>
+#include <sys/stat.h>
+
 using vlm::sim::Vr40Device;
 
 namespace {
@@ -68,7 +74,7 @@ private slots:
         QTest::newRow("vr40 code learn off") << QStringList{"--addr", "1", "vr40", "code", "learn", "off"} << 0
                                              << "开始学习!!!" << no << QStringList{"7e000101000002"};
         QTest::newRow("vr40 code send cool, no TEMP") << QStringList{"--addr", "1", "vr40", "code", "send", "cool"} << 2
-                                                      << "an on code needs TEMP (16..30)" << no << QStringList{};
+                                                      << "开机码需要温度（16..30）" << no << QStringList{};
         QTest::newRow("vr40 autostart on") << QStringList{"--addr", "1", "vr40", "autostart", "on"} << 0
                                            << "设置操作成功!" << "state=开" << QStringList{"143e0001050002 0001ffb8"};
         QTest::newRow("vr40 set-address 300") << QStringList{"--addr", "1", "vr40", "set-address", "300"} << 2 << no
@@ -164,6 +170,19 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.out.value("message").toString(), QString("读取出错!"));
         QVERIFY(!QFile::exists(dir.filePath("empty.bin")));
+
+        // A FIFO as the file: refused at once with the panel's text (reading it would wait
+        // for a writer for ever), nothing sent.
+        const QString fifo = dir.filePath("fifo.bin");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QElapsedTimer t;
+        t.start();
+        r = ctl(sim, {"vr40", "restore", fifo});
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.out.value("message").toString(), QString("打开文件失败!"));
+        QVERIFY(t.elapsed() < 5000);
+        QTest::qWait(50);
+        QVERIFY(sim.framesHex().isEmpty());
     }
 
     // A backup whose file cannot be made is refused before the port opens: a port that is
@@ -252,6 +271,31 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err.trimmed().split('\n').first(), QByteArray("正在搜索波特率9600地址0"));
         QCOMPARE(r.out.value("values").toObject().value("address").toString(), QString("1"));
+    }
+
+    // A backup stopped by SIGINT ends at the block on the line, writes no file and says
+    // how far it came.
+    void backupInterrupted()
+    {
+        SimFixture sim{{"vr40", 1, 9600, "e=100:blockms=20"}};
+        QVERIFY(sim.ok());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("codes.bin");
+        QProcess p;
+        p.start(qEnvironmentVariable("VLMCTL"),
+                {"--json", "--port", sim.port(), "vr40", "backup", path, "--pause", "0"});
+        QVERIFY(p.waitForStarted());
+        QVERIFY(sim.bus.waitForFrames(20, 10000) >= 20);
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(p.exitCode(), 1);
+        const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput().split('\n').first()).object();
+        QCOMPARE(o.value("status").toString(), QString("failed"));
+        QCOMPARE(o.value("message").toString(), QString("已中断"));
+        const QJsonObject v = o.value("values").toObject();
+        QCOMPARE(v.value("blocks_total").toString(), QString("244"));
+        QVERIFY(v.value("blocks_read").toString().toInt() >= 18);
+        QVERIFY(!QFile::exists(path));
     }
 };
 

@@ -48,16 +48,16 @@ private slots:
         QTest::newRow("help") << "kx310 --help --bogus" << "";
         QTest::newRow("listing") << "models" << "";
         QTest::newRow("scan") << "scan --port /nonexistent/tty --from 3 --to 4" << "";
-        QTest::newRow("unknown option") << "kx310 read --bogus" << "unknown option --bogus";
-        QTest::newRow("no model") << "--port p" << "a model and a verb are needed (see vlmctl --help)";
-        QTest::newRow("unknown model") << "xx1 read --port p" << "unknown model xx1 (see vlmctl models)";
-        QTest::newRow("no verb") << "kx310 --port p" << "kx310 needs a verb (see vlmctl kx310 --help)";
-        QTest::newRow("listing args") << "ports 1" << "ports takes no arguments";
-        QTest::newRow("scan range") << "scan --port p --from 9 --to 2" << "--from must not be above --to";
+        QTest::newRow("unknown option") << "kx310 read --bogus" << "未知选项 --bogus";
+        QTest::newRow("no model") << "--port p" << "需要型号和命令（见 vlmctl --help）";
+        QTest::newRow("unknown model") << "xx1 read --port p" << "未知型号 xx1（见 vlmctl models）";
+        QTest::newRow("no verb") << "kx310 --port p" << "kx310 需要一个命令（见 vlmctl kx310 --help）";
+        QTest::newRow("listing args") << "ports 1" << "ports 不带参数";
+        QTest::newRow("scan range") << "scan --port p --from 9 --to 2" << "--from 不能大于 --to";
         QTest::newRow("scan-only option") << "kx310 read --port p --from 1"
-                                          << "--models, --from, --to and --margin are for scan only";
-        QTest::newRow("address") << "kx310 read --port p --addr 256" << "--addr must be 0..255";
-        QTest::newRow("value missing") << "kx310 read --port" << "--port needs a value";
+                                          << "--models、--from、--to 和 --margin 只用于 scan";
+        QTest::newRow("address") << "kx310 read --port p --addr 256" << "--addr 的范围是0..255";
+        QTest::newRow("value missing") << "kx310 read --port" << "--port 需要一个值";
     }
     void ctlCheck()
     {

@@ -102,15 +102,15 @@ const QList<FaultKind> kHeaderFaults{FaultKind::OtherAddress, FaultKind::OtherFu
 const QList<Peer> &peers()
 {
     static const QList<Peer> all{
-        // The polling read: a failure is counted, no text.
+        // The polling read: the panel only counts a failure; the text is for a script.
         {"kx310", Family::Modbus, verb("kx310", "read"),
          pinAs<Kx310Device>([](Kx310Device &d, int s) { d.setFixed(quint16(0x0100 + 0x40 * s), quint16(0x0200 + 0x10 * s)); }),
-         ""},
+         kShortOrCheck},
         {"kx310v63", Family::Modbus, verb("kx310v63", "read"),
          pinAs<Kx310V63Device>([](Kx310V63Device &d, int s) {
              d.setFixed(quint16(0x0100 + 0x40 * s), quint16(0x0200 + 0x10 * s), quint16(0x0050 + 0x20 * s));
          }),
-         ""},
+         kShortOrCheck},
         {"kx360", Family::Modbus, verb("kx360", "read"),
          pinAs<Kx360Device>([](Kx360Device &d, int s) {
              d.setMeasurements(quint16(200 + s), quint16(210 + 5 * s), quint16(10 + 4 * s), quint16(500 + 30 * s));
@@ -182,7 +182,7 @@ const QList<Peer> &peers()
         {"em72", Family::Modbus, verb("em72", "read"), meterPin(), kNoAnswer, 0, {}, true, kWrongCheck},
         {"fd300", Family::Modbus, verb("fd300", "status"),
          pinAs<Fd300Device>([](Fd300Device &d, int s) { d.setStates(s % 2, (s + 1) % 3, quint16(120 + 7 * s), quint16(340 + 9 * s)); }),
-         ""},
+         QStringLiteral("读数据错误|校验出错!!!")},  // its reading texts: the panel only counts
     };
     return all;
 }

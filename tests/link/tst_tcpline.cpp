@@ -170,7 +170,7 @@ private slots:
         QVERIFY2(out.contains("baud=9600 address=3"), qPrintable(out));
         out = ctl({"mz44", "search", "--rates", "4800,9600"}, &code);
         QCOMPARE(code, 2);
-        QVERIFY2(out.contains("a tcp:// line has its rate set on the device server"), qPrintable(out));
+        QVERIFY2(out.contains("tcp:// 线路的波特率在串口服务器上设置"), qPrintable(out));
         sim.terminate();
         QVERIFY(sim.waitForFinished(5000));
         QCOMPARE(sim.exitCode(), 0);

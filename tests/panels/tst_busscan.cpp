@@ -181,7 +181,7 @@ private slots:
             {{"kx360", "read", "--from", "3"}, "vlmctl: --models, --from, --to and --margin are for scan only\n"},
         };
         for (const auto &[args, why] : refused) {
-            p.start(qEnvironmentVariable("VLMCTL"), QStringList{"--port", sim.port()} + args);
+            p.start(qEnvironmentVariable("VLMCTL"), QStringList{"--lang", "en", "--port", sim.port()} + args);
             QVERIFY(p.waitForFinished(10000));
             QCOMPARE(p.exitCode(), 2);
             QCOMPARE(QString::fromUtf8(p.readAllStandardError()), why);

@@ -3,6 +3,7 @@
 #include "panels/aircon/vr40parts.h"
 
 #include "devices/modeltable.h"
+#include "devices/safefile.h"
 #include "devices/vr40frames.h"
 #include "widgets/busydlg.h"
 #include "widgets/prompt.h"
@@ -10,13 +11,11 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 
 namespace vlm {
 
@@ -245,13 +244,13 @@ void CVr40Dlg::restoreClicked()
     const QString path = Prompt::instance().openFileName(this, QString(), QString());
     if (path.isEmpty())
         return;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = vr40::readCodeFile(path);
+    if (!bytes) {
         showMessage(this, vr40::openFailedText());
         return;
     }
     m_transfer = {};
-    m_transfer.file = vr40::parseFile(f.read(vr40::BufferBytes + 1));
+    m_transfer.file = vr40::parseFile(*bytes);
     if (!m_transfer.file.refusal.isEmpty()) {
         showMessage(this, m_transfer.file.refusal);
         return;
@@ -422,8 +421,7 @@ void CVr40Dlg::saveBackup()
     const QByteArray file = vr40::fileBytes(m_transfer.identity.version, m_transfer.identity.model, m_transfer.memory);
     const QString path = m_transfer.path;
     endTransfer();
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size() || !f.commit())
+    if (!saveFileBytes(path, file))
         showMessage(this, vr40::saveFailedText());
 }
 

@@ -2,13 +2,14 @@
 
 #include "widgets/prompt.h"
 
+#include "devices/safefile.h"
+
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -165,15 +166,10 @@ void CTrafficMonitorDlg::showCounts()
 
 QString CTrafficMonitorDlg::saveTo(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return tr("无法写入文件 %1").arg(path);
     QByteArray text = m_view->toPlainText().toUtf8();
     if (!text.isEmpty())
         text.append('\n');
-    if (file.write(text) != text.size() || !file.commit())
-        return tr("无法写入文件 %1").arg(path);
-    return {};
+    return saveFileBytes(path, text) ? QString() : tr("无法写入文件 %1").arg(path);
 }
 
 void CTrafficMonitorDlg::saveAs()
