@@ -8,6 +8,7 @@
 #include "link/trafficlog.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -350,15 +351,16 @@ QString writeFailure(int written, int total) { return transferFailure() + QLatin
 QString saveTargetRefusal(const QString &path)
 {
     // Where the file could not be made now, it could not be after the transfer either.
+    if (path.isEmpty() || !mayWriteFile(path))
+        return saveFailedText();
     QSaveFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly))
         return saveFailedText();
     f.cancelWriting();
     return {};
 }
 
 QString saveFailedText() { return Tr::tr("保存文件失败!"); }
-QString openFailedText() { return Tr::tr("打开文件失败!"); }
 
 QByteArray planBlock(const CodeFile &file, const WritePlan &plan, int group, int block)
 {

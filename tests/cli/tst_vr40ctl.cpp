@@ -175,6 +175,7 @@ private slots:
         // for a writer for ever), nothing sent.
         const QString fifo = dir.filePath("fifo.bin");
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        sim.bus.clearLog();
         QElapsedTimer t;
         t.start();
         r = ctl(sim, {"vr40", "restore", fifo});
