@@ -1,6 +1,7 @@
 // The traffic monitor open while a panel polls at period 0 against the simulated sensor
 // (fast timing): the longest stall of the user-interface thread, seen by a 5 ms heartbeat,
-// over 10,000 exchanges. Goal: under 50 ms.
+// over 10,000 exchanges. Goal: under 50 ms. Then the memory a kept exchange costs, the
+// log and the window full (20,000 KX310 reads): goal at most 500 bytes each.
 //   bench_monitor [--exchanges N]
 
 #include "panels/temperature/kx360dlg.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 
 using namespace vlm;
 
@@ -35,6 +37,21 @@ int main(int argc, char **argv)
     CTrafficMonitorDlg monitor;
     monitor.setAttribute(Qt::WA_DeleteOnClose, false);
     monitor.show();
+    // The log and the window full of reads, as a long session leaves them.
+    const size_t before = mallinfo2().uordblks;
+    const QByteArray request = QByteArray::fromHex("010400000002719b");
+    const QByteArray reply = QByteArray::fromHex("0104040107025839a1");
+    for (int n = 0; n < trafficlog::kCapacity; ++n) {
+        trafficlog::record(bus.portPath(), 9600, request, reply, Verdict::Good);
+        if (n % CTrafficMonitorDlg::kBatch == 0)
+            monitor.takeNew();
+    }
+    monitor.takeNew();
+    app.processEvents();
+    const double perEntry = (double(mallinfo2().uordblks) - double(before)) / trafficlog::kCapacity;
+    std::printf("log and window full: %d entries kept, %.0f bytes each  goal <= 500\n", monitor.entriesKept(),
+                perEntry);
+    monitor.findChild<QPushButton *>("clear")->click();
     CKx360Dlg panel(nullptr);
     panel.setAttribute(Qt::WA_DeleteOnClose, false);
     panel.show();
@@ -78,6 +95,7 @@ int main(int argc, char **argv)
     std::printf("%d exchanges at period 0 in %.1f s (%.0f a second), monitor open\n", count(), secs, count() / secs);
     std::printf("monitor kept %d lines (bound %d)\n", monitor.entriesKept(), CTrafficMonitorDlg::kKept);
     std::printf("heartbeat 5 ms: longest stall %lld ms, 99th percentile %lld ms\n", worst, p99);
+
     std::fflush(stdout);
-    return worst < 50 ? 0 : 1;
+    return worst < 50 && perEntry <= 500 ? 0 : 1;
 }

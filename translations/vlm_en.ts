@@ -3344,6 +3344,10 @@ SN: </translation>
         <source>产品参数为：波特率%d地址%d</source>
         <translation>Device parameters: baud rate %d, address %d</translation>
     </message>
+    <message>
+        <source>字节间隔：</source>
+        <translation>Reply gap:</translation>
+    </message>
 </context>
 <context>
     <name>vlm::FactoryGate</name>

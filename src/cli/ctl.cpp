@@ -268,6 +268,7 @@ const ArgSpec addrSpec = integerArg(QStringLiteral("A"), 0, 255);
 const ArgSpec baudSpec = baudArg(QStringLiteral("B"));
 const ArgSpec periodSpec = integerArg(QStringLiteral("MS"), 0, 3600000);
 const ArgSpec marginSpec = integerArg(QStringLiteral("MS"), 0, 5000);
+const ArgSpec gapSpec = integerArg(QStringLiteral("MS"), 10, 5000);
 
 // The command line as typed, before it meets the model table.
 struct Command
@@ -277,7 +278,7 @@ struct Command
     bool help = false;
     bool watch = false;
     bool version = false;
-    std::optional<QString> port, baud, addr, period, rates, lang;
+    std::optional<QString> port, baud, addr, period, rates, lang, gap;
     std::optional<QString> scanModels, from, to, margin;  // scan
     QStringList words;               // model, verb, arguments
     QMap<QString, QString> options;  // the verbs' own options; a flag holds an empty text
@@ -356,6 +357,8 @@ Command parse(const QStringList &args)
             value(c.to, needs(a, addrSpec));
         else if (a == QLatin1String("--margin"))
             value(c.margin, needs(a, marginSpec));
+        else if (a == QLatin1String("--gap"))
+            value(c.gap, needs(a, gapSpec));
         else if (own.contains(a)) {
             if (own[a].kind == ArgKind::Flag) {
                 c.options.insert(a, QString());
@@ -743,6 +746,7 @@ struct Checked
     const ModelEntry *model = nullptr;
     const VerbSpec *verb = nullptr;
     Prepared prepared;
+    int gapMs = 0;  // --gap; 0: the line's default
 };
 
 Checked checkCommand(const Command &c)
@@ -755,6 +759,13 @@ Checked checkCommand(const Command &c)
     if (!c.error.isEmpty()) {
         k.refusal = c.error;
         return k;
+    }
+    if (c.gap) {
+        QString text;
+        k.refusal = checkValue(gapSpec, QStringLiteral("--gap"), *c.gap, {}, &text);
+        if (!k.refusal.isEmpty())
+            return k;
+        k.gapMs = text.toInt();
     }
     const QString first = c.words.value(0);
     if (first == QLatin1String("models") || first == QLatin1String("ports")) {
@@ -807,6 +818,11 @@ int run(const QStringList &args)
         return refuse(o, langError);
     if (c.trace)
         QLoggingCategory::setFilterRules(QStringLiteral("vlm.traffic.debug=true"));
+    if (k.gapMs > 0) {
+        const QString port = k.kind == Checked::Scan ? k.port : k.prepared.port;
+        if (!port.isEmpty())
+            setLineGapMs(port, k.gapMs);
+    }
 
     switch (k.kind) {
     case Checked::Listing: return c.words[0] == QLatin1String("models") ? listModels(o) : listPorts(o);

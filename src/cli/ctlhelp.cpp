@@ -129,6 +129,8 @@ QString generalHelp()
         "  --trace        every exchange's bytes and each operation's verdict on standard error\n"
         "  --watch        repeat a read, one result per tick, until SIGINT or SIGTERM\n"
         "  --period MS    time between ticks of --watch (default: the model panel's)\n"
+        "  --gap MS       the longest pause inside a reply before it counts as broken off,\n"
+        "                 10..5000 (default 100; 300 on a tcp:// line, for network jitter)\n"
         "  --rates LIST   search: the rates to try, comma separated (default: all the model offers)\n"
         "  --lang L       messages in en (English) or zh (Chinese); default: the locale's\n"
         "                 language, English for en, Chinese for any other (C included);\n"

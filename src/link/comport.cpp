@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSerialPort>
 #include <QSet>
@@ -96,6 +97,26 @@ void setExclusive(QSerialPort *serial, bool on)
 }
 }  // namespace
 
+namespace {
+QMutex g_gapMutex;
+QHash<QString, int> g_gaps;
+}  // namespace
+
+void setLineGapMs(const QString &portName, int ms)
+{
+    QMutexLocker lock(&g_gapMutex);
+    if (ms > 0)
+        g_gaps.insert(canonicalPortName(portName), std::clamp(ms, 1, 10000));
+    else
+        g_gaps.remove(canonicalPortName(portName));
+}
+
+int lineGapMs(const QString &portName)
+{
+    QMutexLocker lock(&g_gapMutex);
+    return g_gaps.value(canonicalPortName(portName), 0);
+}
+
 bool portHeldHere(const QString &name)
 {
     QMutexLocker lock(&g_heldMutex);
@@ -170,8 +191,10 @@ ComPort::ComPort(std::unique_ptr<QIODevice> port, QString name, QString displayN
         if (!m_last.due && m_strayNs == 0)
             m_strayNs = nowNs();
     });
+    m_gapMs = m_socket ? TcpGapMs : ByteGapMs;
+    if (const int gap = lineGapMs(m_name))
+        m_gapMs = gap;
     if (m_socket) {
-        m_gapMs = TcpGapMs;
         QObject::connect(m_socket, &QAbstractSocket::disconnected, m_socket, [this] { checkError(); },
                          Qt::QueuedConnection);
         return;

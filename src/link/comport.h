@@ -138,6 +138,13 @@ private:
 
 std::unique_ptr<ComPort> openPort(const QString &name, int baud);
 
+// The longest pause inside a reply on the line of `portName`, as set for it (0: the
+// default, ComPort::ByteGapMs on a serial port, ComPort::TcpGapMs on a tcp:// line): a
+// device server over a cellular or radio link hands a reply on in pieces. An open port
+// takes it at its next exchange on its line.
+void setLineGapMs(const QString &portName, int ms);
+int lineGapMs(const QString &portName);
+
 // True for a tcp://HOST:PORT name; host and port are filled when it is well formed.
 bool isTcpPortName(const QString &name, QString *host = nullptr, quint16 *port = nullptr);
 

@@ -40,6 +40,7 @@ ComPort *LineAccess::port(int baud)
             m_gone = true;
             return nullptr;
         }
+        applyGap();
         return m_port.get();
     }
     const qint64 now = monotonicMs();
@@ -47,9 +48,18 @@ ComPort *LineAccess::port(int baud)
         return nullptr;
     m_lastOpenMs = now;
     m_port = openPort(m_name, baud);
-    if (m_port)
+    if (m_port) {
         m_gone = false;
+        applyGap();
+    }
     return m_port.get();
+}
+
+void LineAccess::applyGap()
+{
+    // Set in a window while the line stays open: taken at its next exchange.
+    const int gap = lineGapMs(m_name);
+    m_port->setReplyGapMs(gap > 0 ? gap : m_port->isTcp() ? ComPort::TcpGapMs : ComPort::ByteGapMs);
 }
 
 void LineAccess::close()

@@ -27,6 +27,7 @@ public:
 private:
     friend class Line;
     void close();
+    void applyGap();
     QString m_name;
     std::unique_ptr<ComPort> m_port;
     bool m_gone = false;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QProgressBar>
 
 namespace vlm {
@@ -116,7 +117,17 @@ QGroupBox *DevicePanel::makeLinkGroup(const QStringList &rates, int baudIndex, c
         grid->addWidget(label(tr("地址："), box), 2, 0);
         grid->addWidget(m_address, 2, 1);
     }
+    // Behind a device server a reply may come in pieces: how long it may pause is the
+    // line's own, shown only for a tcp:// line.
+    auto *gapLabel = label(tr("字节间隔："), box);
+    auto *gap = new QSpinBox(box);
+    gap->setObjectName(QStringLiteral("replyGap"));
+    gap->setRange(10, 5000);
+    gap->setSuffix(QStringLiteral(" ms"));
+    grid->addWidget(gapLabel, 3, 0);
+    grid->addWidget(gap, 3, 1);
     m_core.link.attach(m_port, m_baud, m_address);
+    m_core.link.attachGap(gapLabel, gap);
     return box;
 }
 

@@ -6,6 +6,8 @@
 #include "panels/panelsettings.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSettings>
@@ -17,6 +19,31 @@ void PanelLink::attach(QComboBox *port, QComboBox *baud, QLineEdit *address)
     m_port = port;
     m_baud = baud;
     m_address = address;
+}
+
+void PanelLink::attachGap(QWidget *label, QSpinBox *gap)
+{
+    m_gapLabel = label;
+    m_gap = gap;
+    showGap();
+    QObject::connect(m_port, &QComboBox::currentTextChanged, gap, [this] { showGap(); });
+    QObject::connect(gap, &QSpinBox::valueChanged, gap, [this](int ms) {
+        if (isTcpPortName(portName()))
+            setLineGapMs(portName(), ms);
+    });
+}
+
+void PanelLink::showGap()
+{
+    const QString port = portName();
+    const bool tcp = isTcpPortName(port);
+    m_gapLabel->setVisible(tcp);
+    m_gap->setVisible(tcp);
+    if (tcp) {
+        const int ms = lineGapMs(port);
+        const QSignalBlocker quiet(m_gap);
+        m_gap->setValue(ms > 0 ? ms : ComPort::TcpGapMs);
+    }
 }
 
 QString PanelLink::portName() const

@@ -3,6 +3,8 @@
 
 class QComboBox;
 class QLineEdit;
+class QSpinBox;
+class QWidget;
 
 namespace vlm {
 
@@ -14,6 +16,8 @@ public:
     // The form's fields, as the builders made them; any may be nullptr.
     void attach(QComboBox *port, QComboBox *baud, QLineEdit *address);
     void attachPeriod(QLineEdit *period) { m_period = period; }
+    // The reply gap of a tcp:// line: shown and set only for such a line.
+    void attachGap(QWidget *label, QSpinBox *gap);
 
     QString portName() const;
     int baudRate() const;
@@ -37,6 +41,9 @@ private:
     QComboBox *m_baud = nullptr;
     QLineEdit *m_address = nullptr;
     QLineEdit *m_period = nullptr;
+    QWidget *m_gapLabel = nullptr;
+    QSpinBox *m_gap = nullptr;
+    void showGap();
     QString m_usedPort;
     int m_usedBaud = 0;
     long long m_usedAddress = 0;

@@ -5,14 +5,28 @@
 #include "panels/devicepanel.h"
 #include "panels/switch/switchpanel.h"
 #include "panels/temperature/kx310dlg.h"
+#include "devices/kx310.h"
 #include "sim/tcpbridge.h"
 #include "support/paneldriver.h"
 #include "support/promptrecorder.h"
 #include "support/simfixture.h"
 
+#include "link/checks.h"
+
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QProcess>
+#include <QSpinBox>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace vlm;
 
@@ -39,6 +53,72 @@ struct TcpFixture
     SimFixture sim;
     sim::TcpBridge bridge;
     bool ok = false;
+};
+// A device server on a jittery link: each KX310 read (01 04 00 00 00 02 CRC) is answered
+// 01 04 04 00 FA 02 58 CRC (25.0 ℃, 60.0 %RH), in three pieces `pauseMs` apart.
+class JitteryServer
+{
+public:
+    explicit JitteryServer(int pauseMs) : m_pauseMs(pauseMs)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_listen, 4) != 0
+            || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~JitteryServer()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listen);
+    }
+    QString port() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_port); }
+
+private:
+    void serve()
+    {
+        QByteArray reply = QByteArray::fromHex("01040400FA0258");
+        appendCrc16(reply);
+        while (!m_stop) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const int c = ::accept(m_listen, nullptr, nullptr);
+            QByteArray rx;
+            while (!m_stop && c >= 0) {
+                pollfd q{c, POLLIN, 0};
+                if (::poll(&q, 1, 20) <= 0)
+                    continue;
+                char buf[64];
+                const ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                rx.append(buf, int(n));
+                while (rx.size() >= 8) {
+                    rx.remove(0, 8);
+                    for (int at = 0; at < reply.size() && !m_stop; at += 3) {
+                        if (at > 0)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(m_pauseMs));
+                        [[maybe_unused]] const ssize_t w = ::write(c, reply.constData() + at, 3);
+                    }
+                }
+            }
+            if (c >= 0)
+                ::close(c);
+        }
+    }
+    int m_pauseMs;
+    int m_listen = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
 };
 }  // namespace
 
@@ -138,6 +218,60 @@ private slots:
     }
 
     // vlmctl reads through vlmsim --tcp, and refuses a search over rates there.
+    // A reply in pieces 150 ms apart is whole on a tcp:// line (300 ms allowed by default),
+    // broken off where the line's gap is set below the pause; vlmctl --gap sets it too.
+    void replyInPiecesOverTheNetwork_data()
+    {
+        QTest::addColumn<int>("gapMs");  // 0: the default
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("default") << 0 << true;
+        QTest::newRow("gap 100") << 100 << false;
+        QTest::newRow("gap 1000") << 1000 << true;
+    }
+    void replyInPiecesOverTheNetwork()
+    {
+        QFETCH(int, gapMs);
+        QFETCH(bool, whole);
+        JitteryServer server(150);
+        setLineGapMs(server.port(), gapMs);
+        {
+            auto port = openPort(server.port(), 9600);
+            QVERIFY(port);
+            QCOMPARE(port->replyGapMs(), gapMs > 0 ? gapMs : ComPort::TcpGapMs);
+            const OpResult r = kx310::read(*port, kx310::Variant::Plain, 1);
+            QCOMPARE(r.ok(), whole);
+            if (whole)
+                QCOMPARE(r.value("temperature"), QString("25.0"));
+        }
+        setLineGapMs(server.port(), 0);
+        QProcess p;
+        QStringList args{"--port", server.port(), "--addr", "1", "kx310", "read"};
+        if (gapMs > 0)
+            args << "--gap" << QString::number(gapMs);
+        p.start(program("VLMCTL", "vlmctl"), args);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), whole ? 0 : 1);
+    }
+
+    // The gap field shows for a tcp:// line only, and sets that line's gap.
+    void panelSetsTheLinesGap()
+    {
+        CKx310Dlg dlg(nullptr);
+        dlg.show();
+        auto *gap = dlg.findChild<QSpinBox *>("replyGap");
+        QVERIFY(gap);
+        auto *port = dlg.findChild<QComboBox *>("1000");
+        port->setEditText(QStringLiteral("/dev/ttyS9"));
+        QVERIFY(!gap->isVisible());
+        const QString line = QStringLiteral("tcp://127.0.0.1:4001");
+        port->setEditText(line);
+        QVERIFY(gap->isVisible());
+        QCOMPARE(gap->value(), ComPort::TcpGapMs);
+        gap->setValue(800);
+        QCOMPARE(lineGapMs(line), 800);
+        setLineGapMs(line, 0);
+    }
+
     void vlmctlThroughVlmsim()
     {
         QProcess sim;

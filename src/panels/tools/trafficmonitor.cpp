@@ -4,16 +4,153 @@
 
 #include "devices/safefile.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <deque>
+#include <vector>
+
 namespace vlm {
+
+namespace {
+// One kept exchange, as small as it can be: both frames in one allocation, the port as an
+// index into the names seen, the note (rare) empty. A line's text is made when shown.
+struct Kept
+{
+    qint64 msecs = 0;
+    QByteArray bytes;  // sent, then received
+    QString note;
+    int baud = 0;
+    quint16 sentBytes = 0;
+    quint16 port = 0;
+    Verdict verdict = Verdict::Silent;
+};
+}  // namespace
+
+// The kept entries and, of them, the ones the port filter lets through.
+class TrafficLines : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_shown.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= int(m_shown.size()))
+            return {};
+        return line(int(m_shown[size_t(index.row())] - m_first));
+    }
+
+    // The entry `i` of those kept (0: the oldest) as the monitor shows it.
+    QString line(int i) const
+    {
+        const Kept &k = m_kept[size_t(i)];
+        TrafficEntry e;
+        e.msecs = k.msecs;
+        e.port = m_ports.value(k.port);
+        e.baud = k.baud;
+        e.sent = k.bytes.left(k.sentBytes);
+        e.received = k.bytes.mid(k.sentBytes);
+        e.verdict = k.verdict;
+        e.note = k.note;
+        return CTrafficMonitorDlg::lineFor(e);
+    }
+    QStringList shownLines() const
+    {
+        QStringList out;
+        for (qint64 at : m_shown)
+            out << line(int(at - m_first));
+        return out;
+    }
+    int kept() const { return int(m_kept.size()); }
+
+    void setFilter(const QString &port)
+    {
+        beginResetModel();
+        m_filter = port.isEmpty() ? -1 : int(m_ports.indexOf(port));
+        if (!port.isEmpty() && m_filter < 0)
+            m_filter = portIndex(port);
+        m_shown.clear();
+        for (size_t i = 0; i < m_kept.size(); ++i)
+            if (passes(m_kept[i]))
+                m_shown.push_back(m_first + qint64(i));
+        endResetModel();
+    }
+
+    void add(const QList<TrafficEntry> &batch, int keep)
+    {
+        std::vector<qint64> added;
+        for (const TrafficEntry &e : batch) {
+            Kept k;
+            k.msecs = e.msecs;
+            k.bytes = e.sent + e.received;
+            k.sentBytes = quint16(std::min<qsizetype>(e.sent.size(), 0xFFFF));
+            k.note = e.note;
+            k.baud = e.baud;
+            k.port = quint16(portIndex(e.port));
+            k.verdict = e.verdict;
+            if (passes(k))
+                added.push_back(m_first + qint64(m_kept.size()));
+            m_kept.push_back(std::move(k));
+        }
+        if (!added.empty()) {
+            beginInsertRows({}, int(m_shown.size()), int(m_shown.size() + added.size()) - 1);
+            m_shown.insert(m_shown.end(), added.begin(), added.end());
+            endInsertRows();
+        }
+        // The oldest go first.
+        const size_t over = m_kept.size() > size_t(keep) ? m_kept.size() - size_t(keep) : 0;
+        if (over == 0)
+            return;
+        m_kept.erase(m_kept.begin(), m_kept.begin() + qsizetype(over));
+        m_first += qint64(over);
+        size_t gone = 0;
+        while (gone < m_shown.size() && m_shown[gone] < m_first)
+            ++gone;
+        if (gone > 0) {
+            beginRemoveRows({}, 0, int(gone) - 1);
+            m_shown.erase(m_shown.begin(), m_shown.begin() + qsizetype(gone));
+            endRemoveRows();
+        }
+    }
+
+    void clear()
+    {
+        beginResetModel();
+        m_first += qint64(m_kept.size());
+        m_kept.clear();
+        m_shown.clear();
+        endResetModel();
+    }
+
+    const QStringList &ports() const { return m_ports; }
+
+private:
+    bool passes(const Kept &k) const { return m_filter < 0 || k.port == m_filter; }
+    int portIndex(const QString &port)
+    {
+        qsizetype i = m_ports.indexOf(port);
+        if (i < 0) {
+            m_ports.append(port);
+            i = m_ports.size() - 1;
+        }
+        return int(i);
+    }
+
+    std::deque<Kept> m_kept;
+    qint64 m_first = 0;          // the number of the oldest kept entry, counted since the window opened
+    std::deque<qint64> m_shown;  // the numbers of the entries the filter lets through
+    QStringList m_ports;
+    int m_filter = -1;
+};
 
 CTrafficMonitorDlg::CTrafficMonitorDlg(QWidget *owner) : QDialog(owner)
 {
@@ -40,11 +177,13 @@ CTrafficMonitorDlg::CTrafficMonitorDlg(QWidget *owner) : QDialog(owner)
     m_counts = new QLabel(this);
     m_counts->setObjectName(QStringLiteral("counts"));
 
-    m_view = new QPlainTextEdit(this);
+    m_lines = new TrafficLines(this);
+    m_view = new QListView(this);
     m_view->setObjectName(QStringLiteral("trafficView"));
-    m_view->setReadOnly(true);
-    m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_view->setMaximumBlockCount(kKept);
+    m_view->setModel(m_lines);
+    m_view->setUniformItemSizes(true);  // no line is measured but the first
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::TypeWriter);
     m_view->setFont(mono);
@@ -88,12 +227,6 @@ QString CTrafficMonitorDlg::lineFor(const TrafficEntry &e)
     return line;
 }
 
-bool CTrafficMonitorDlg::passes(const TrafficEntry &e) const
-{
-    const QString port = m_portFilter->currentData().toString();
-    return port.isEmpty() || e.port == port;
-}
-
 void CTrafficMonitorDlg::takeNew()
 {
     if (m_paused)
@@ -107,36 +240,23 @@ void CTrafficMonitorDlg::takeNew()
         return;
     }
     m_lastSerial = batch.last().serial;
-    QStringList lines;
-    for (const TrafficEntry &e : batch) {
+    for (const TrafficEntry &e : batch)
         if (m_portFilter->findData(e.port) < 0)
             m_portFilter->addItem(e.port, e.port);
-        if (passes(e))
-            lines << lineFor(e);
-        m_entries.push_back(e);
-    }
-    while (m_entries.size() > size_t(kKept))
-        m_entries.pop_front();
-    // One append for the whole batch: the view lays out once.
-    if (!lines.isEmpty())
-        m_view->appendPlainText(lines.join(QLatin1Char('\n')));
+    // Follow the newest lines unless the user has scrolled back to read.
+    QScrollBar *bar = m_view->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    m_lines->add(batch, kKept);
+    if (atEnd)
+        m_view->scrollToBottom();
     showCounts();
 }
 
-QStringList CTrafficMonitorDlg::shownLines() const
-{
-    const QString text = m_view->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-}
+QStringList CTrafficMonitorDlg::shownLines() const { return m_lines->shownLines(); }
 
-void CTrafficMonitorDlg::refilter()
-{
-    QStringList lines;
-    for (const TrafficEntry &e : m_entries)
-        if (passes(e))
-            lines << lineFor(e);
-    m_view->setPlainText(lines.join(QLatin1Char('\n')));
-}
+int CTrafficMonitorDlg::entriesKept() const { return m_lines->kept(); }
+
+void CTrafficMonitorDlg::refilter() { m_lines->setFilter(m_portFilter->currentData().toString()); }
 
 void CTrafficMonitorDlg::setPaused(bool paused)
 {
@@ -148,17 +268,16 @@ void CTrafficMonitorDlg::setPaused(bool paused)
 
 void CTrafficMonitorDlg::clearAll()
 {
-    m_entries.clear();
+    m_lines->clear();
     m_missed = 0;
     // What came in while paused goes too: clear means from now on.
     m_lastSerial = trafficlog::lastSerial();
-    m_view->clear();
     showCounts();
 }
 
 void CTrafficMonitorDlg::showCounts()
 {
-    QString text = tr("%1 条").arg(m_entries.size());
+    QString text = tr("%1 条").arg(m_lines->kept());
     if (m_missed > 0)
         text += tr("，漏记 %1 条").arg(m_missed);
     m_counts->setText(text);
@@ -166,8 +285,9 @@ void CTrafficMonitorDlg::showCounts()
 
 QString CTrafficMonitorDlg::saveTo(const QString &path) const
 {
-    QByteArray text = m_view->toPlainText().toUtf8();
-    if (!text.isEmpty())
+    const QStringList lines = m_lines->shownLines();
+    QByteArray text = lines.join(QLatin1Char('\n')).toUtf8();
+    if (!lines.isEmpty())
         text.append('\n');
     return saveFileBytes(path, text) ? QString() : tr("无法写入文件 %1").arg(path);
 }

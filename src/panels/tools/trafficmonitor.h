@@ -8,23 +8,26 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QPlainTextEdit;
+class QListView;
 class QPushButton;
 class QTimer;
 
 namespace vlm {
 
+class TrafficLines;
+
 // The traffic monitor: every exchange on every line, as it happens. It listens to the
 // traffic log only while it is open; it takes what came in a batch at each tick of its
 // timer, so that a line polled without pause adds a few appends a second to the window,
-// never one per exchange.
+// never one per exchange. It keeps the entries as they came (bytes, time, verdict) and
+// makes a line's text only when the line is shown or saved.
 class CTrafficMonitorDlg : public QDialog
 {
     Q_OBJECT
 public:
     static constexpr int kTickMs = 100;
     static constexpr int kBatch = 2000;    // entries taken a tick at most
-    static constexpr int kKept = 5000;     // lines the window keeps
+    static constexpr int kKept = trafficlog::kCapacity;  // entries the window keeps
 
     explicit CTrafficMonitorDlg(QWidget *owner = nullptr);
     ~CTrafficMonitorDlg() override;
@@ -36,23 +39,22 @@ public:
     // Takes what the log holds now (the timer's work; tests call it to skip the wait).
     void takeNew();
     QStringList shownLines() const;
-    int entriesKept() const { return int(m_entries.size()); }
+    int entriesKept() const;
 
 private:
     void setPaused(bool paused);
     void clearAll();
     void refilter();
     void saveAs();
-    bool passes(const TrafficEntry &e) const;
     void showCounts();
 
-    std::deque<TrafficEntry> m_entries;
+    TrafficLines *m_lines = nullptr;
     qint64 m_lastSerial = 0;
     qint64 m_missed = 0;
     QTimer *m_timer = nullptr;
     QComboBox *m_portFilter = nullptr;
     QPushButton *m_pause = nullptr;
-    QPlainTextEdit *m_view = nullptr;
+    QListView *m_view = nullptr;
     QLabel *m_counts = nullptr;
     bool m_paused = false;
 };
