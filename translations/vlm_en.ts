@@ -1246,13 +1246,6 @@ SN: </translation>
     </message>
 </context>
 <context>
-    <name>ReplyNote</name>
-    <message>
-        <source>帧头与预期不同：</source>
-        <translation>header not as expected: </translation>
-    </message>
-</context>
-<context>
     <name>Vr40</name>
     <message>
         <source>读取出错!</source>

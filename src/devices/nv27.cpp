@@ -1,7 +1,6 @@
 #include "devices/nv27.h"
 
 #include "devices/modeltable.h"
-#include "devices/replynote.h"
 #include "link/checks.h"
 #include "link/checksumframe.h"
 #include "link/exchange.h"
@@ -34,7 +33,7 @@ QString failureText(const Reply &r)
 Reply send(ComPort &port, long long address, quint8 command, const QByteArray &data, int replyData, int waitMs)
 {
     Request req{request(address, command, data), sumframe::frameLength(replyData), waitMs, Check::SumCheck};
-    req.remark = headerRemark(sumframe::replyTo(FrameType, address, command), sumframe::LongOverhead - 2);
+    req.remark = sumframe::headerRemark(FrameType, address, command);
     return exchange(port, req);
 }
 

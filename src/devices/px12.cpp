@@ -1,7 +1,6 @@
 #include "devices/px12.h"
 
 #include "devices/modeltable.h"
-#include "devices/replynote.h"
 #include "link/checksumframe.h"
 #include "link/exchange.h"
 
@@ -38,7 +37,7 @@ Reply send(ComPort &port, long long address, Command command, const QByteArray &
     // Judged by length and check alone: bytes 0-4 may be filled otherwise than ours, and
     // are only noted then.
     Request req{request(address, command, data), replyLength(command), waitMs, Check::SumCheck};
-    req.remark = headerRemark(sumframe::shortReplyTo(address, command), sumframe::ShortOverhead - 2);
+    req.remark = sumframe::shortHeaderRemark(address, command);
     return exchange(port, req);
 }
 

@@ -39,15 +39,33 @@ ReplyMatch replyTo(quint8 type, long long address, quint8 command)
     };
 }
 
+namespace {
+// "header ..., expected ..." for a reply whose header `usual` would not have expected;
+// `expected` gives the usual frame of a reply's length.
+std::function<QString(const QByteArray &)> remark(ReplyMatch usual, int overhead, int headerBytes,
+                                                std::function<QByteArray(int dataBytes)> expected)
+{
+    return [usual = std::move(usual), overhead, headerBytes, expected = std::move(expected)](const QByteArray &r) {
+        if (r.size() < overhead || usual(r))
+            return QString();
+        return QStringLiteral("header %1, expected %2")
+            .arg(QString::fromLatin1(r.left(headerBytes).toHex(' ')),
+                 QString::fromLatin1(expected(int(r.size()) - overhead).left(headerBytes).toHex(' ')));
+    };
+}
+}  // namespace
+
 std::function<QString(const QByteArray &)> headerRemark(quint8 type, long long address, quint8 command)
 {
-    return [type, address, command, usual = replyTo(type, address, command)](const QByteArray &r) {
-        if (r.size() < LongOverhead || usual(r))
-            return QString();
-        const QByteArray expected = request(type, address, command, QByteArray(r.size() - LongOverhead, '\0'));
-        return QStringLiteral("header %1, expected %2")
-            .arg(QString::fromLatin1(r.left(7).toHex(' ')), QString::fromLatin1(expected.left(7).toHex(' ')));
-    };
+    return remark(replyTo(type, address, command), LongOverhead, 7, [type, address, command](int n) {
+        return request(type, address, command, QByteArray(n, '\0'));
+    });
+}
+
+std::function<QString(const QByteArray &)> shortHeaderRemark(long long address, quint8 command)
+{
+    return remark(shortReplyTo(address, command), ShortOverhead, 5,
+                  [address, command](int n) { return shortRequest(address, command, QByteArray(n, '\0')); });
 }
 
 QByteArray data(const QByteArray &frame)

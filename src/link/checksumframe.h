@@ -27,6 +27,8 @@ ReplyMatch replyTo(quint8 type, long long address, quint8 command);
 // For a device whose reply header is not examined: what the traffic monitor says of a
 // header other than replyTo's ("header ..., expected ..."), empty for the usual one.
 std::function<QString(const QByteArray &reply)> headerRemark(quint8 type, long long address, quint8 command);
+// The same for a short-form reply (shortReplyTo's).
+std::function<QString(const QByteArray &reply)> shortHeaderRemark(long long address, quint8 command);
 
 // The data of a long-form frame (bytes 7 to the check); empty when the frame is too short.
 QByteArray data(const QByteArray &frame);
