@@ -138,7 +138,7 @@ bool pollRate(int baud, int count, double &perSecond, int &failed)
 
 // CPU of the whole process (simulator included) while one panel polls a silent address;
 // with no period, the panel stays idle (what the process costs anyway).
-bool silentCpu(const QString &period, double &cpuPercent, int &failed, double &msPerTick)
+bool silentCpu(const QString &period, double &cpuPercent, int &failed)
 {
     auto bus = startBus(9600, {1});
     if (!bus)
@@ -148,17 +148,46 @@ bool silentCpu(const QString &period, double &cpuPercent, int &failed, double &m
         panel.toggle();
     runFor(200);
     const double cpu0 = processCpuSeconds();
-    const int failed0 = panel.failed();
     QElapsedTimer clock;
     clock.start();
     runFor(kRunMs);
     cpuPercent = 100.0 * (processCpuSeconds() - cpu0) / (double(clock.nsecsElapsed()) / 1e9);
     failed = panel.failed();
-    msPerTick = failed > failed0 ? double(clock.nsecsElapsed()) / 1e6 / (failed - failed0) : 0;
     if (!period.isNull())
         panel.toggle();
     Line::shutDownAll(2000);
     return true;
+}
+
+// The time between the time-outs a panel polling a silent address shows (watched each
+// millisecond, so not while the CPU is measured).
+double silentTickMs(const QString &period)
+{
+    auto bus = startBus(9600, {1});
+    if (!bus)
+        return -1;
+    Panel panel(bus->portPath(), 9600, 2, period);
+    panel.toggle();
+    runFor(200);
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> shownNs;
+    int last = panel.failed();
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (const int now = panel.failed(); now != last) {
+            last = now;
+            shownNs.append(clock.nsecsElapsed());
+        }
+    });
+    watch.start();
+    runFor(kRunMs);
+    watch.stop();
+    panel.toggle();
+    Line::shutDownAll(2000);
+    return shownNs.size() > 1 ? double(shownNs.last() - shownNs.first()) / 1e6 / double(shownNs.size() - 1) : 0;
 }
 
 // Longest gap between beats of a 5 ms timer on the window's thread.
@@ -245,15 +274,14 @@ int main(int argc, char **argv)
     {
         double cpu = 0;
         int failed = 0;
-        double tick = 0;
-        silentCpu(QString(), cpu, failed, tick);
+        silentCpu(QString(), cpu, failed);
         std::printf("  panel idle (baseline): %.2f%% of one core\n", cpu);
     }
     for (const char *period : {"0", "500"}) {
         double cpu = 0;
         int failed = 0;
-        double tick = 0;
-        silentCpu(QString::fromLatin1(period), cpu, failed, tick);
+        silentCpu(QString::fromLatin1(period), cpu, failed);
+        const double tick = silentTickMs(QString::fromLatin1(period));
         // A silent read costs its 500 ms wait; the line adds at most 5 ms to it.
         std::printf("  period %-4s ms: %.2f%% of one core (%d time-outs), a tick every %.1f ms%s\n", period, cpu,
                     failed, tick, period[0] == '0' ? "  goal <= 1%, tick <= 505 ms" : "  goal: tick <= 505 ms");
