@@ -150,12 +150,17 @@ OpResult read(ComPort &port, long long address, int timeoutMs)
     return OpResult::good({}, decodeValues(r.bytes));
 }
 
+QString newAddressRefusal(long long newAddress)
+{
+    return newAddress < 0 || newAddress > 255 ? Tr::tr("地址范围为0~255,请正确输入!!!") : QString();
+}
+
 OpResult setAddress(ComPort &port, long long address, long long newAddress)
 {
     if (const QString why = addressRefusal(address); !why.isEmpty())
         return OpResult::refused(why);
-    if (newAddress < 0 || newAddress > 255)
-        return OpResult::refused(Tr::tr("地址范围为0~255,请正确输入!!!"));
+    if (const QString why = newAddressRefusal(newAddress); !why.isEmpty())
+        return OpResult::refused(why);
     const Reply r = write(port, setAddressRequest(address, int(newAddress)));
     if (r.shortReply() || r.outcome == Outcome::Surplus)
         return OpResult::failed(failureText(r));
@@ -300,7 +305,7 @@ ModelEntry makeModel()
                                  {"temperature", "humidity", "dewpoint"});
     readVerb.watch = true;
 
-    const VerbSpec setAddr = setAddressVerb(setAddress);
+    const VerbSpec setAddr = setAddressVerb(setAddress, newAddressRefusal);
     // The device takes the rate's place in the panel's list.
     const VerbSpec setRate =
         setBaudVerb([](ComPort &p, long long address, int baud) { return setBaud(p, address, int(rates().indexOf(baud))); });

@@ -62,6 +62,8 @@ QString addressRefusal(long long address);
 OpResult read(ComPort &port, long long address, int timeoutMs = 500);
 constexpr int kPollTimeoutMs = 300;  // a tick of continuous reading waits this long
 OpResult setAddress(ComPort &port, long long address, long long newAddress);
+// The panel's refusal of a new address, empty when it may be set.
+QString newAddressRefusal(long long newAddress);
 OpResult setBaud(ComPort &port, long long address, int rateIndex);
 OpResult readClock(ComPort &port, long long address);  // value "time"
 OpResult syncTime(ComPort &port, long long address, const QDateTime &local);

@@ -187,6 +187,11 @@ OpResult read(ComPort &port, long long address)
     return OpResult::good({}, format(decodeMeasurements(r.bytes)));
 }
 
+QString newAddressRefusal(long long newAddress)
+{
+    return validAddress(newAddress) ? QString() : Tr::tr("地址范围为0~255，请重新输入!!!");
+}
+
 OpResult setAddress(ComPort &port, long long address, long long newAddress)
 {
     // The new address goes out as one byte: a typed 300 would reach the device as 44.
@@ -296,7 +301,7 @@ ModelEntry makeModel()
                      decimalArg(QStringLiteral("RATE"))};
     setAlarm.check = [](const VerbCall &c) { return alarmRefusal(alarmInput(c)); };
 
-    const VerbSpec setAddr = setAddressVerb(setAddress);
+    const VerbSpec setAddr = setAddressVerb(setAddress, newAddressRefusal);
     // The device takes the rate's place in the panel's list.
     const VerbSpec setRate =
         setBaudVerb([](ComPort &p, long long address, int baud) { return setBaud(p, address, int(rates().indexOf(baud))); });

@@ -76,6 +76,8 @@ Values decodeAlarm(const QByteArray &reply);
 bool probe(ComPort &port, int address);
 OpResult read(ComPort &port, long long address);
 OpResult setAddress(ComPort &port, long long address, long long newAddress);
+// The panel's refusal of a new address, empty when it may be set.
+QString newAddressRefusal(long long newAddress);
 OpResult setBaud(ComPort &port, long long address, int rateIndex);
 OpResult readTempOffset(ComPort &port, long long address);
 OpResult writeTempOffset(ComPort &port, long long address, const QString &typed);

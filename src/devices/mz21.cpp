@@ -94,6 +94,11 @@ bool probe(ComPort &port, int address)
     return send(port, readRequest(address), 7, 300, 2).good();
 }
 
+QString newAddressRefusal(long long newAddress)
+{
+    return validAddress(newAddress) ? QString() : Tr::tr("地址范围为0~255，请重新输入!!!");
+}
+
 OpResult setAddress(ComPort &port, long long address, long long newAddress)
 {
     // The new address goes out as one byte: refuse what a byte cannot carry rather than

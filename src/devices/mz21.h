@@ -30,6 +30,8 @@ OpResult readInputs(ComPort &port, long long address);
 // The search probe.
 bool probe(ComPort &port, int address);
 OpResult setAddress(ComPort &port, long long address, long long newAddress);
+// The panel's refusal of a new address, empty when it may be set.
+QString newAddressRefusal(long long newAddress);
 OpResult setBaud(ComPort &port, long long address, int baud);
 
 }  // namespace vlm::mz21

@@ -114,6 +114,11 @@ bool probe(ComPort &port, int address)
     return r.good();
 }
 
+QString newAddressRefusal(long long newAddress)
+{
+    return validAddress(newAddress) ? QString() : Tr::tr("地址范围为0~255，请重新输入!!!");
+}
+
 OpResult setAddress(ComPort &port, long long address, long long newAddress)
 {
     // Two hex digits carry 0..255 only; a larger value would put a non-digit on the line.

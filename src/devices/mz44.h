@@ -29,6 +29,8 @@ quint16 inputWord(const QByteArray &reply);
 OpResult readInputs(ComPort &port, long long address);
 bool probe(ComPort &port, int address);
 OpResult setAddress(ComPort &port, long long address, long long newAddress);
+// The panel's refusal of a new address, empty when it may be set.
+QString newAddressRefusal(long long newAddress);
 OpResult setBaud(ComPort &port, long long address, int baud);
 
 // The range check of read once and continuous reading; empty when fine.

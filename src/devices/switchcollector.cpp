@@ -9,14 +9,15 @@ namespace vlm {
 const SwitchCollector &mz21::collector()
 {
     static const SwitchCollector c{mz21::rates(), mz21::lampLabels(), mz21::readInputs, mz21::probe,
-                                   mz21::setAddress, mz21::setBaud, 0, {}, false};
+                                   mz21::setAddress, mz21::newAddressRefusal, mz21::setBaud, 0, {}, false};
     return c;
 }
 
 const SwitchCollector &mz44::collector()
 {
     static const SwitchCollector c{mz44::rates(), mz44::lampLabels(), mz44::readInputs, mz44::probe,
-                                   mz44::setAddress, mz44::setBaud, mz44::ConfigBaud, mz44::addressRefusal, true};
+                                   mz44::setAddress, mz44::newAddressRefusal, mz44::setBaud, mz44::ConfigBaud,
+                                   mz44::addressRefusal, true};
     return c;
 }
 
@@ -36,7 +37,7 @@ ModelEntry collectorModel(const SwitchCollector &collector, const QString &word,
     read.watch = true;
     read.keys = c->lampLabels;
 
-    model.verbs = {read, setAddressVerb(c->setAddress), setBaudVerb(c->setBaud, c->setBaudLineRate),
+    model.verbs = {read, setAddressVerb(c->setAddress, c->newAddressRefusal), setBaudVerb(c->setBaud, c->setBaudLineRate),
                    searchVerb(c->probe, progress)};
     return model;
 }

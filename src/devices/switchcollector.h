@@ -17,6 +17,7 @@ struct SwitchCollector
     std::function<OpResult(ComPort &, long long address)> readInputs;
     std::function<bool(ComPort &, int address)> probe;
     std::function<OpResult(ComPort &, long long address, long long newAddress)> setAddress;
+    std::function<QString(long long newAddress)> newAddressRefusal;  // the panel's text
     std::function<OpResult(ComPort &, long long address, int baud)> setBaud;
     int setBaudLineRate = 0;          // the baud-rate command goes out at this rate (0: the chosen one)
     // Refuses reading from an address (empty text: fine); may be empty.

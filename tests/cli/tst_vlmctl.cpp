@@ -584,8 +584,9 @@ private slots:
             << args("mz44 set-baud 250000") << "set-baud must be one of 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200";
         QTest::newRow("set-baud missing") << args("mz21 set-baud") << "set-baud needs a number";
         QTest::newRow("set-address not a number") << args("--addr 3 mz21 set-address abc") << "set-address needs a number";
-        QTest::newRow("set-address 256") << args("--addr 3 mz21 set-address 256") << "set-address must be 0..255";
-        QTest::newRow("set-address -1") << args("mz44 set-address -1") << "set-address must be 0..255";
+        // The panel's text, whatever the value.
+        QTest::newRow("set-address 256") << args("--addr 3 mz21 set-address 256") << "Address must be 0-255. Please re-enter.";
+        QTest::newRow("set-address -1") << args("mz44 set-address -1") << "Address must be 0-255. Please re-enter.";
         QTest::newRow("set-address missing") << args("mz21 set-address") << "set-address needs a number";
         QTest::newRow("set-address with two") << args("mz21 set-address 5 6") << "set-address takes 1 argument";
         QTest::newRow("read with an argument") << args("kx310 read now") << "read takes no arguments";
@@ -646,6 +647,11 @@ private slots:
                                                                << "地址范围是0~255，请重新输入!!!";
         QTest::newRow("vr90 set-upper 1 300: the panel's limit text")
             << args("vr90 set-upper 1 300") << "设置值范围为0~255，请重新输入!!!";
+        for (const char *model : {"kx360", "mz21", "mz44"})
+            QTest::addRow("%s set-address 256: the panel's text", model)
+                << args(QStringLiteral("%1 set-address 256").arg(model)) << "地址范围为0~255，请重新输入!!!";
+        QTest::newRow("kx315 set-address 256: the panel's text") << args("kx315 set-address 256")
+                                                               << "地址范围为0~255,请正确输入!!!";
         QTest::newRow("vr90 set-upper 12 5: no such channel") << args("vr90 set-upper 12 5") << "通道的范围是0..9";
         QTest::newRow("kx360 set-alarm 130: the panel's limit text")
             << args("kx360 set-alarm 130 10 90 10 2") << "温度上下限范围是0~120，温度上限必须大于温度下限，请重新输入!!!";
@@ -1386,7 +1392,7 @@ private slots:
                                         << QStringList{"kx360", "set-alarm", "70", "10", "90", "10", "2.1"} << 2
                                         << "温升速率上下限的范围是0~20，请重新输入!!!" << "{}" << none;
         row("kx360 set-address 300") << kx360 << no << QStringList{"kx360", "set-address", "300"} << 2
-                                     << "set-address 的范围是0..255" << "{}" << none;
+                                     << "地址范围为0~255，请重新输入!!!" << "{}" << none;
         row("kx360 set-baud 2400") << kx360 << no << QStringList{"kx360", "set-baud", "2400"} << 0
                                    << "设置波特率成功!!!" << "{}" << QStringList{"0005000000010ddb"};
         row("kx360 read-alarm, bad check") << kx360 << "kx360:0:wrongcheck" << QStringList{"kx360", "read-alarm"}
@@ -1404,7 +1410,7 @@ private slots:
         row("kx315 clear-records") << kx315 << no << QStringList{"--addr", "1", "kx315", "clear-records"} << 0
                                    << "成功清除记录" << "{}" << QStringList{"010680060000400b"};
         row("kx315 set-address 256") << kx315 << no << QStringList{"--addr", "1", "kx315", "set-address", "256"} << 2
-                                     << "set-address 的范围是0..255" << "{}" << none;
+                                     << "地址范围为0~255,请正确输入!!!" << "{}" << none;
         row("kx315 read-clock, silent") << kx315 << "kx315:1:silence" << QStringList{"--addr", "1", "kx315", "read-clock"}
                                         << 1 << "读数据失败！" << "{}" << QStringList{"0103900000046909"};
         // The PX12: values that do not fit 16 bits are refused before the port opens.
