@@ -490,16 +490,21 @@ ModelEntry makeModel()
     };
     draw.local = chart;
 
+    // The panel's texts for a channel or coefficient out of range, whatever the value.
+    ArgSpec channelArg = integerArg(QStringLiteral("CH"), 0, Channels - 1);
+    channelArg.check = [](const QString &v) { return channelRefusal(v.toLongLong()); };
+    ArgSpec adArg = integerArg(QStringLiteral("V"), AdLeast, AdMost);
+    adArg.check = [](const QString &v) { return adRefusal(v.toLongLong()); };
     m.verbs = {
         clock,
         verb("query-groups", "Queries the number of recorded groups.", {},
              [](ComPort &p, const VerbCall &c) { return queryGroups(p, c.address); }, {"total", "recording"}),
         verb("clear-groups", "Clears every recorded group.", {},
              [](ComPort &p, const VerbCall &c) { return clearGroups(p, c.address); }),
-        verb("read-ad", "Reads the AD coefficient of channel CH (0..49).", {integerArg(QStringLiteral("CH"), 0, Channels - 1)},
+        verb("read-ad", "Reads the AD coefficient of channel CH (0..49).", {channelArg},
              [](ComPort &p, const VerbCall &c) { return readAd(p, c.address, c.integer(QStringLiteral("CH"))); }, {"value"}),
         verb("set-ad", "Sets the AD coefficient of channel CH (0..49) to V (900..1100).",
-             {integerArg(QStringLiteral("CH"), 0, Channels - 1), integerArg(QStringLiteral("V"), AdLeast, AdMost)},
+             {channelArg, adArg},
              [](ComPort &p, const VerbCall &c) {
                  return setAd(p, c.address, c.integer(QStringLiteral("CH")), c.integer(QStringLiteral("V")));
              }),

@@ -88,7 +88,7 @@ private slots:
                                               << 2 << "--hide needs cells 1..40";
         QTest::newRow("missing file") << QStringList{"px30", "show-file", missing} << 1 << "Cannot open file!";
         QTest::newRow("set-ad 1101") << QStringList{"--port", "/dev/null", "px30", "set-ad", "0", "1101"} << 2
-                                     << "set-ad V must be 900..1100";
+                                     << "Invalid AD value: coefficient must be 900-1100!";  // the panel's text
     }
     void refusals()
     {
