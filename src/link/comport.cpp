@@ -1,5 +1,7 @@
 #include "link/comport.h"
 
+#include "link/exchange.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -455,14 +457,7 @@ void ComPort::learn(const QByteArray &request, int lateMs)
     known = std::max(known, lateMs);
 }
 
-int ComPort::quietAfterReplyMs(int replyBytes) const
-{
-    // A USB adapter hands received bytes on up to 16 ms after they came; the reply itself
-    // takes its line time.
-    constexpr int kAdapterLatencyMs = 20;
-    const int lineMs = m_baud > 0 ? int((replyBytes * 10'000LL + m_baud - 1) / m_baud) : 0;
-    return kAdapterLatencyMs + lineMs;
-}
+int ComPort::quietAfterReplyMs(int replyBytes) const { return lateReplyQuietMs(m_baud, replyBytes); }
 
 ComPort::LateBytes ComPort::lateNow(const QByteArray &bytes) { return lateAt(bytes, nowNs()); }
 
