@@ -1,3 +1,4 @@
+#ifndef _WIN32  // a terminal's rate: pseudo-terminals only (ptyline.cpp)
 // Kept apart: the kernel's termios2 header cannot live beside <termios.h>.
 #include "sim/linespeed.h"
 
@@ -15,3 +16,4 @@ int lineSpeed(int fd)
 }
 
 }  // namespace vlm::sim
+#endif

@@ -1,8 +1,10 @@
 #include "sim/simbus.h"
 
-#include "sim/linespeed.h"
-
-#include <QFile>
+#include "sim/simline.h"
+#include "sim/tcpline.h"
+#ifndef Q_OS_WIN
+#include "sim/ptyline.h"
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -15,13 +17,6 @@
 #include <random>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace vlm::sim {
 
@@ -38,18 +33,30 @@ constexpr long long kFineSleepNs = 300'000;
 constexpr int kMaxRx = 1024;
 // Replies nobody reads are not kept for ever.
 constexpr int kMaxTx = 64 * 1024;
+// A line whose far end is gone for the moment is not asked again before this.
+constexpr auto kGoneQuiet = std::chrono::milliseconds(50);
 
-QString readLinkTarget(const QString &path)
+// The rate at which a device takes a frame as its own, 0 when it does not. A line that
+// carries no rate reaches each device at a rate it listens at: its own first, then any
+// other (an MZ44 with its init switch on takes configuration commands at 9600 whatever its
+// own rate). A search over rates on such a line finds a device at the first rate it tries.
+int hearingBaud(const SimDevice &dev, const QByteArray &frame, int lineBaud)
 {
-    char buf[4096];
-    const QByteArray p = QFile::encodeName(path);
-    const ssize_t n = ::readlink(p.constData(), buf, sizeof buf - 1);
-    return n > 0 ? QFile::decodeName(QByteArray(buf, int(n))) : QString();
+    if (lineBaud > 0)
+        return dev.isAddressedTo(frame, lineBaud) ? lineBaud : 0;
+    const int own = dev.baud();
+    if (dev.isAddressedTo(frame, own))
+        return own;
+    static const int rates[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200};
+    for (int rate : rates)
+        if (rate != own && dev.isAddressedTo(frame, rate))
+            return rate;
+    return 0;
 }
 }  // namespace
 
-// The bus loop: the pseudo-terminal's bytes, frames found by their content, each handed
-// to the devices it addresses; what the faults make of their replies is in faults.h, when
+// The bus loop: the line's bytes, frames found by their content, each handed to the
+// devices it addresses; what the faults make of their replies is in faults.h, when
 // the replies reach the line in replypacing.h.
 struct SimBus::Private : PacedLine
 {
@@ -60,6 +67,8 @@ struct SimBus::Private : PacedLine
     std::function<void(const SentReply &)> replyObserver;
     QString slavePath;
     QString linkPath;
+    QString portPath;
+    quint16 tcpPort = 0;
 
     std::atomic<int> timing{int(Timing::Fast)};
     std::atomic<int> turnaroundMs{0};
@@ -76,9 +85,7 @@ struct SimBus::Private : PacedLine
     std::thread thread;
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};
-    int master = -1;
-    int slaveKeep = -1;  // without an open slave the master reads EIO
-    int wake[2] = {-1, -1};
+    std::unique_ptr<SimLine> line;  // made by start, gone at stop
 
     // Touched by the bus thread only (and by start/stop while it does not run).
     QByteArray rx;
@@ -86,17 +93,18 @@ struct SimBus::Private : PacedLine
     ReplyPacer pacer{*this};
     QByteArray tx;
     std::mt19937 rng{std::random_device{}()};
-    Clock::time_point masterQuietUntil;
+    Clock::time_point lineQuietUntil;
 
+    bool serve(std::unique_ptr<SimLine> line);
     void run();
-    void readMaster();
+    void readLine();
     void takeFrames();
+    int frameBaud(const QByteArray &frame, int lineBaud) const;
     void logFrame(const QByteArray &bytes, int baud);
-    void dispatch(const QByteArray &frame, int baud);
+    void dispatch(const QByteArray &frame, int lineBaud);
     qint64 msSinceBorn() const;
     void flushTx();
     std::vector<SimDevice *> snapshot() const;
-    void closeFds();
     void reset();
 
     // The line as the pacer sees it.
@@ -122,11 +130,11 @@ void SimBus::Private::run()
         Clock::time_point now = Clock::now();
         pacer.sendDue(now);
         if (!rx.isEmpty() && now - lastRx >= kJunkGap) {
-            logFrame(rx, lineSpeed(master));
+            logFrame(rx, line->baud());
             rx.clear();
         }
 
-        // Sleep in poll until bytes come, a reply falls due or unusable bytes go stale.
+        // Sleep until bytes come, a reply falls due or unusable bytes go stale.
         bool haveDeadline = false;
         Clock::time_point next{};
         auto consider = [&](Clock::time_point t) {
@@ -138,62 +146,42 @@ void SimBus::Private::run()
             consider(due);
         if (!rx.isEmpty())
             consider(lastRx + kJunkGap);
-        const bool masterQuiet = now < masterQuietUntil;
-        if (masterQuiet)
-            consider(masterQuietUntil);
+        const bool lineQuiet = now < lineQuietUntil;
+        if (lineQuiet)
+            consider(lineQuietUntil);
 
-        pollfd fds[2] = {};
-        fds[0].fd = masterQuiet ? -1 : master;
-        fds[0].events = short(POLLIN | (tx.isEmpty() ? 0 : POLLOUT));
-        fds[1].fd = wake[0];
-        fds[1].events = POLLIN;
-        timespec ts{};
-        timespec *timeout = nullptr;
+        qint64 timeoutNs = -1;
         if (haveDeadline) {
             long long ns = std::max<long long>(
                 0, std::chrono::duration_cast<std::chrono::nanoseconds>(next - now).count());
             // Long sleeps wake milliseconds late on a busy machine, short ones within a
             // fraction of one: come close with a long one, then step to the deadline.
-            ns = ns > kCoarseSleepNs ? ns - kCoarseSleepNs : std::min(ns, kFineSleepNs);
-            ts.tv_sec = time_t(ns / 1000000000LL);
-            ts.tv_nsec = long(ns % 1000000000LL);
-            timeout = &ts;
+            timeoutNs = ns > kCoarseSleepNs ? ns - kCoarseSleepNs : std::min(ns, kFineSleepNs);
         }
-        const int r = ::ppoll(fds, 2, timeout, nullptr);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
+        const int events = line->wait(!lineQuiet, !tx.isEmpty(), timeoutNs);
+        if (events & SimLine::Failed)
             break;
-        }
-        if (fds[1].revents) {
-            char drain[64];
-            while (::read(wake[0], drain, sizeof drain) > 0) {
-            }
-        }
-        if (fds[0].revents & POLLOUT)
+        if (events & SimLine::Writable)
             flushTx();
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
-            readMaster();
+        if (events & SimLine::Readable)
+            readLine();
     }
 }
 
-void SimBus::Private::readMaster()
+void SimBus::Private::readLine()
 {
     char buf[4096];
     bool got = false;
     for (;;) {
-        const ssize_t n = ::read(master, buf, sizeof buf);
+        const qint64 n = line->read(buf, sizeof buf);
         if (n > 0) {
-            rx.append(buf, int(n));
+            rx.append(buf, qsizetype(n));
             got = true;
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            // No slave side for the moment: do not spin on it.
-            masterQuietUntil = Clock::now() + std::chrono::milliseconds(50);
-        }
+        // Nobody at the other end for the moment: do not spin on it.
+        if (n == SimLine::kGone)
+            lineQuietUntil = Clock::now() + kGoneQuiet;
         break;
     }
     if (got) {
@@ -229,20 +217,32 @@ void SimBus::Private::takeFrames()
                 best = std::max(best, p->frameLength(data + at, size - at));
             if (best <= 0)
                 continue;
-            const int baud = lineSpeed(master);
+            const int baud = line->baud();
             if (at > 0)
                 logFrame(rx.left(at), baud);
             const QByteArray frame = rx.mid(at, best);
             rx.remove(0, at + best);
-            logFrame(frame, baud);
+            logFrame(frame, frameBaud(frame, baud));
             dispatch(frame, baud);
             progress = true;
         }
     }
     if (rx.size() > kMaxRx) {
-        logFrame(rx, lineSpeed(master));
+        logFrame(rx, line->baud());
         rx.clear();
     }
+}
+
+// The rate a frame is logged at: the line's, or on a line without one the rate its first
+// listener hears it at (0 when nobody does).
+int SimBus::Private::frameBaud(const QByteArray &frame, int lineBaud) const
+{
+    if (lineBaud > 0)
+        return lineBaud;
+    for (SimDevice *dev : snapshot())
+        if (const int baud = hearingBaud(*dev, frame, 0))
+            return baud;
+    return 0;
 }
 
 qint64 SimBus::Private::msSinceBorn() const
@@ -274,19 +274,22 @@ void SimBus::Private::logFrame(const QByteArray &bytes, int baud)
         obs(frame);
 }
 
-void SimBus::Private::dispatch(const QByteArray &frame, int baud)
+void SimBus::Private::dispatch(const QByteArray &frame, int lineBaud)
 {
     const Clock::time_point now = Clock::now();
-    const double charTime = byteUs(baud);
-    // On the wire a reply starts once the request is through and the line has been
-    // silent for 3.5 characters; at once otherwise.
-    const double startUs = charTime > 0
-        ? frame.size() * charTime + silenceUs(baud) + 1000.0 * std::max(0, turnaroundMs.load())
-        : 0.0;
+    // Replies to one frame at different rates (a line without one) collide at the first
+    // reply's character time.
     std::vector<PacedReply> replies;
     for (SimDevice *dev : snapshot()) {
-        if (!dev->isAddressedTo(frame, baud))
+        const int baud = hearingBaud(*dev, frame, lineBaud);
+        if (baud == 0)
             continue;
+        const double charTime = byteUs(baud);
+        // On the wire a reply starts once the request is through and the line has been
+        // silent for 3.5 characters; at once otherwise.
+        const double startUs = charTime > 0
+            ? frame.size() * charTime + silenceUs(baud) + 1000.0 * std::max(0, turnaroundMs.load())
+            : 0.0;
         // A device that hears a frame of its own stops what it was still sending.
         pacer.breakOff(dev);
         const QList<Fault> fired = drawFaults(dev->faults(), oneFaultAFrame.load(), rng);
@@ -342,26 +345,25 @@ void SimBus::Private::announce(const SentReply &sent)
 void SimBus::Private::flushTx()
 {
     while (!tx.isEmpty()) {
-        const ssize_t n = ::write(master, tx.constData(), size_t(tx.size()));
+        const qint64 n = line->write(tx.constData(), tx.size());
         if (n > 0) {
             tx.remove(0, qsizetype(n));
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            tx.clear();  // the line is gone; these bytes will never arrive
+        if (n == SimLine::kGone)
+            tx.clear();  // nobody at the other end; these bytes will never arrive
         break;
     }
 }
 
-void SimBus::Private::closeFds()
+bool SimBus::Private::serve(std::unique_ptr<SimLine> newLine)
 {
-    for (int *fd : {&master, &slaveKeep, &wake[0], &wake[1]}) {
-        if (*fd >= 0)
-            ::close(*fd);
-        *fd = -1;
-    }
+    line = std::move(newLine);
+    reset();
+    stopRequested.store(false);
+    running.store(true);
+    thread = std::thread([this] { run(); });
+    return true;
 }
 
 void SimBus::Private::reset()
@@ -369,7 +371,7 @@ void SimBus::Private::reset()
     rx.clear();
     tx.clear();
     pacer.clear();
-    masterQuietUntil = {};
+    lineQuietUntil = {};
 }
 
 SimBus::SimBus() : d(std::make_unique<Private>()) {}
@@ -444,6 +446,10 @@ void SimBus::clearFaults()
 
 bool SimBus::start(const QString &linkPath)
 {
+#ifdef Q_OS_WIN
+    Q_UNUSED(linkPath);
+    return false;  // no pseudo-terminals there: startTcp()
+#else
     if (d->running.load())
         return false;
     QString link;
@@ -451,64 +457,34 @@ bool SimBus::start(const QString &linkPath)
         std::lock_guard lock(d->mutex);
         link = linkPath.isEmpty() ? d->linkPath : linkPath;
     }
-
-    auto fail = [this] {
-        d->closeFds();
+    std::unique_ptr<PtyLine> line = PtyLine::open(link);
+    if (!line)
         return false;
-    };
-    d->master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (d->master < 0)
-        return false;
-    char name[256] = {};
-    if (::grantpt(d->master) != 0 || ::unlockpt(d->master) != 0
-        || ::ptsname_r(d->master, name, sizeof name) != 0)
-        return fail();
-    const QString slave = QFile::decodeName(name);
-    d->slaveKeep = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (d->slaveKeep < 0)
-        return fail();
-    // Raw 8N1 and no echo, or the slave would echo our own replies back to us.
-    termios tio{};
-    if (::tcgetattr(d->slaveKeep, &tio) != 0)
-        return fail();
-    ::cfmakeraw(&tio);
-    tio.c_cflag |= CLOCAL | CREAD;
-    ::cfsetispeed(&tio, B9600);
-    ::cfsetospeed(&tio, B9600);
-    if (::tcsetattr(d->slaveKeep, TCSANOW, &tio) != 0)
-        return fail();
-    const int flags = ::fcntl(d->master, F_GETFL);
-    if (flags < 0 || ::fcntl(d->master, F_SETFL, flags | O_NONBLOCK) != 0)
-        return fail();
-    if (::pipe2(d->wake, O_CLOEXEC | O_NONBLOCK) != 0)
-        return fail();
-
-    if (!link.isEmpty()) {
-        // Replace a link (ours from an earlier run, or a stale one), never a real file.
-        const QByteArray linkName = QFile::encodeName(link);
-        struct stat st {};
-        if (::lstat(linkName.constData(), &st) == 0 && !S_ISLNK(st.st_mode))
-            return fail();
-        const QByteArray tmp = linkName + ".new" + QByteArray::number(qint64(::getpid()));
-        ::unlink(tmp.constData());
-        if (::symlink(name, tmp.constData()) != 0)
-            return fail();
-        if (::rename(tmp.constData(), linkName.constData()) != 0) {
-            ::unlink(tmp.constData());
-            return fail();
-        }
-    }
     {
         std::lock_guard lock(d->mutex);
-        d->slavePath = slave;
+        d->slavePath = line->slavePath();
         d->linkPath = link;
+        d->portPath = line->path();
+        d->tcpPort = 0;
     }
+    return d->serve(std::move(line));
+#endif
+}
 
-    d->reset();
-    d->stopRequested.store(false);
-    d->running.store(true);
-    d->thread = std::thread([p = d.get()] { p->run(); });
-    return true;
+bool SimBus::startTcp(quint16 port, int baud)
+{
+    if (d->running.load())
+        return false;
+    std::unique_ptr<TcpLine> line = TcpLine::open(port, baud);
+    if (!line)
+        return false;
+    {
+        std::lock_guard lock(d->mutex);
+        d->slavePath.clear();  // a link made by an earlier start() is not this line's
+        d->portPath = line->path();
+        d->tcpPort = line->port();
+    }
+    return d->serve(std::move(line));
 }
 
 void SimBus::stop()
@@ -516,11 +492,10 @@ void SimBus::stop()
     if (!d->running.load())
         return;
     d->stopRequested.store(true);
-    const char c = 'q';
-    [[maybe_unused]] const ssize_t n = ::write(d->wake[1], &c, 1);
+    d->line->wake();
     if (d->thread.joinable())
         d->thread.join();
-    d->closeFds();
+    d->line.reset();
     d->reset();
     d->running.store(false);
     // An unplugged adapter's name goes with it; a dangling link would reach whatever
@@ -533,7 +508,13 @@ bool SimBus::isRunning() const { return d->running.load(); }
 QString SimBus::portPath() const
 {
     std::lock_guard lock(d->mutex);
-    return d->linkPath.isEmpty() ? d->slavePath : d->linkPath;
+    return d->portPath;
+}
+
+quint16 SimBus::tcpPort() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->tcpPort;
 }
 
 QString SimBus::slavePath() const
@@ -557,9 +538,9 @@ void SimBus::removeLink()
         link = d->linkPath;
         slave = d->slavePath;
     }
-    // Another bus (or a later run of this program) may have taken the link over.
-    if (!link.isEmpty() && !slave.isEmpty() && readLinkTarget(link) == slave)
-        ::unlink(QFile::encodeName(link).constData());
+#ifndef Q_OS_WIN
+    removeLinkTo(link, slave);
+#endif
 }
 
 QList<ReceivedFrame> SimBus::frameLog() const

@@ -55,8 +55,9 @@ struct SimCounts
 // of faultNames() first, in their order.
 QStringList countsSummary(const SimCounts &counts);
 
-// Simulated devices on a pseudo-terminal. The program opens the slave side (portPath())
-// like any serial port; the bus serves the master side on a thread of its own.
+// Simulated devices on a line the program opens like any serial port (portPath()): a
+// pseudo-terminal, or a loopback TCP port as a serial device server offers one (where
+// there are no pseudo-terminals). The bus serves its end on a thread of its own.
 class SimBus
 {
 public:
@@ -99,13 +100,23 @@ public:
 
     // Opens a new pseudo-terminal and serves it. With a link path (or the one given to an
     // earlier start), that path becomes a symbolic link to the slave; an existing link is
-    // replaced, any other file there is left alone and the start fails.
+    // replaced, any other file there is left alone and the start fails. Always fails on
+    // Windows, which has no pseudo-terminals.
     bool start(const QString &linkPath = {});
-    // Unplugs the bus: the thread ends, the pseudo-terminal and its link go; start()
-    // makes the link again.
+    // Serves the line on 127.0.0.1:port (0: any free port), one client at a time, a newer
+    // connection replacing the older; portPath() is then "tcp://127.0.0.1:N". baud > 0 is
+    // a device server set to that rate: devices at other rates hear nothing. 0 is a line
+    // without a rate: each device hears every frame at its own rate, and its replies and
+    // the log carry that rate.
+    bool startTcp(quint16 port = 0, int baud = 0);
+    // Unplugs the bus: the thread ends, the line (a pseudo-terminal and its link, or the
+    // TCP port and its client) goes; start() makes the link again.
     void stop();
     bool isRunning() const;
     QString portPath() const;
+    // The TCP line's port, 0 for a pseudo-terminal.
+    quint16 tcpPort() const;
+    // The pseudo-terminal's slave; empty for a TCP line.
     QString slavePath() const;
     QString linkPath() const;
     // Removes the link if it still points at this bus's slave.
