@@ -1,6 +1,6 @@
-// vlmsim: simulated devices on a pseudo-terminal, for training and for scripts.
+// vlmsim: simulated devices on a pseudo-terminal (on Windows: a loopback TCP port), for
+// training and for scripts.
 #include "sim/simbus.h"
-#include "sim/tcpbridge.h"
 #include "version.h"
 
 #include <QByteArray>
@@ -8,12 +8,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include "sim/tcpbridge.h"
+
 #include <pthread.h>
+#endif
 
 namespace {
 
@@ -56,9 +66,11 @@ const char kUsage[] =
 "              fd300 report=N   reports N log entries whatever its log holds (a faulty count: 41 > 40)\n"
 "              fd300 quiet      no scripted episodes: both sensing lines stay normal\n"
 "              fd300 refuse     answers every write with its refusal (bytes 3 and 4 not 0)\n"
-    "  --link    make PATH a symbolic link to the pseudo-terminal\n"
+    "  --link    make PATH a symbolic link to the pseudo-terminal (not on Windows)\n"
     "  --tcp N   also serve the line on TCP port N (0: any free port), as a serial device server\n"
     "            set to the first device's rate would; prints TCP tcp://127.0.0.1:N\n"
+    "            On Windows, which has no pseudo-terminals, the line is served on TCP only, on\n"
+    "            127.0.0.1 (port 0 without --tcp), and PORT names it too: PORT tcp://127.0.0.1:N\n"
     "  --timing  fast (default): answer at once; wire: a reply starts after the request's line time and\n"
     "            3.5 characters of silence (1.75 ms above 19200 baud), and takes its own line time;\n"
     "            10 bits a character\n"
@@ -92,10 +104,28 @@ const char kUsage[] =
     "            e.g. \"1520 9600 01040000000271CB\" then \"1520 9600 > 01040480050258C220 wrongcheck\"\n"
     "Devices that answer one frame together talk over each other: the replies reach the line\n"
     "OR-ed into one transmission, as on a real bus.\n"
-    "Prints \"PORT <path>\" first, then runs until SIGINT or SIGTERM, and then writes to standard error\n"
+    "Prints \"PORT <path>\" first, then runs until SIGINT or SIGTERM (on Windows: Ctrl+C, Ctrl+Break\n"
+    "or its console closed), and then writes to standard error\n"
     "the frames received, the replies sent and the faults fired by kind (a fault fires only where it\n"
     "changed or withheld a reply; each fired fault is named on its reply's --log line).\n"
-    "SIGUSR1 power-cycles every device: a new baud rate written to an FD300 takes effect only then.\n";
+    "SIGUSR1 power-cycles every device: a new baud rate written to an FD300 takes effect only then\n"
+    "(not on Windows, which has no such signal).\n";
+
+#ifdef Q_OS_WIN
+// Set when the console asks the program to stop; set in turn once the summary is out.
+HANDLE stopEvent = nullptr;
+HANDLE doneEvent = nullptr;
+
+BOOL WINAPI onConsoleEvent(DWORD type)
+{
+    SetEvent(stopEvent);
+    // A closed console, a logoff or a shutdown ends the program as soon as this returns:
+    // let the bus stop and the summary go out first (Windows allows 5 s).
+    if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT)
+        WaitForSingleObject(doneEvent, 4000);
+    return TRUE;
+}
+#endif
 
 int usageError(const QString &why)
 {
@@ -170,6 +200,10 @@ int main(int argc, char **argv)
     }
     if (deviceSpecs.isEmpty())
         return usageError(QStringLiteral("no device given"));
+#ifdef Q_OS_WIN
+    if (!linkPath.isEmpty())
+        return usageError(QStringLiteral("--link needs a system with pseudo-terminals; here the line is served on TCP (--tcp N)"));
+#endif
 
     vlm::sim::SimBus bus;
     bus.setTiming(timing);
@@ -200,6 +234,20 @@ int main(int argc, char **argv)
         });
     }
 
+#ifdef Q_OS_WIN
+    stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    doneEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    // The line at the first device's rate, as the device server of --tcp on other systems.
+    if (!bus.startTcp(quint16(std::max(0, tcpPort)), bus.devices().value(0)->baud())) {
+        std::fprintf(stderr, "vlmsim: cannot listen on TCP port %d\n", std::max(0, tcpPort));
+        if (logFile)
+            std::fclose(logFile);
+        return 1;
+    }
+    std::printf("PORT %s\n", bus.portPath().toLocal8Bit().constData());
+    std::printf("TCP %s\n", bus.portPath().toLocal8Bit().constData());
+#else
     // The signals are taken by sigwait below; block them before the bus thread exists so
     // that it inherits the mask.
     sigset_t stopSignals;
@@ -233,16 +281,21 @@ int main(int argc, char **argv)
         }
         std::printf("TCP tcp://127.0.0.1:%d\n", int(bridge.port()));
     }
+#endif
     std::fflush(stdout);
     for (vlm::sim::SimDevice *dev : bus.devices()) {
         auto *mz44 = dynamic_cast<vlm::sim::Mz44Device *>(dev);
         std::fprintf(stderr, "vlmsim: %s at address %d, %d baud%s\n", qPrintable(dev->model()),
                      dev->address(), dev->baud(), mz44 && mz44->initSwitch() ? ", init switch on" : "");
     }
-    std::fprintf(stderr, "vlmsim: serving %s (%s timing); stop with Ctrl+C\n",
-                 qPrintable(bus.slavePath()), timing == vlm::sim::Timing::Wire ? "wire" : "fast");
+    const QString served = bus.slavePath().isEmpty() ? bus.portPath() : bus.slavePath();
+    std::fprintf(stderr, "vlmsim: serving %s (%s timing); stop with Ctrl+C\n", qPrintable(served),
+                 timing == vlm::sim::Timing::Wire ? "wire" : "fast");
     std::fflush(stderr);
 
+#ifdef Q_OS_WIN
+    WaitForSingleObject(stopEvent, INFINITE);
+#else
     for (;;) {
         int sig = 0;
         if (sigwait(&stopSignals, &sig) != 0)
@@ -254,8 +307,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vlmsim: power cycled\n");
         std::fflush(stderr);
     }
-
     bridge.stop();
+#endif
+
     bus.stop();
     bus.removeLink();
     bus.setFrameObserver({});
@@ -265,5 +319,8 @@ int main(int argc, char **argv)
     for (const QString &line : vlm::sim::countsSummary(bus.counts()))
         std::fprintf(stderr, "vlmsim: %s\n", qPrintable(line));
     std::fflush(stderr);
+#ifdef Q_OS_WIN
+    SetEvent(doneEvent);
+#endif
     return 0;
 }

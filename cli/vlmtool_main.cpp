@@ -71,7 +71,12 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<vlm::sim::SimBus> bus;
     if (parser.isSet(demo)) {
+#ifdef Q_OS_WIN
+        // No pseudo-terminals: the bus is a serial device server on the loopback address.
+        bus = vlm::sim::startDemoBusTcp();
+#else
         bus = vlm::sim::startDemoBus();
+#endif
         if (!bus) {
             std::fprintf(stderr, "vlmtool: the simulated bus could not be started\n");
             return 1;

@@ -2,7 +2,8 @@
 
 namespace vlm::sim {
 
-std::unique_ptr<SimBus> startDemoBus(const QString &linkPath)
+namespace {
+std::unique_ptr<SimBus> demoDevices()
 {
     auto bus = std::make_unique<SimBus>();
     bus->setTiming(Timing::Wire);
@@ -47,9 +48,21 @@ std::unique_ptr<SimBus> startDemoBus(const QString &linkPath)
     // logged as they begin, after a dozen entries from before.
     if (auto *fd300 = dynamic_cast<Fd300Device *>(bus->addDevice(QStringLiteral("fd300"), 33, 19200)))
         fd300->fillLog(12);
-    if (!bus->start(linkPath))
-        return nullptr;
     return bus;
+}
+}  // namespace
+
+std::unique_ptr<SimBus> startDemoBus(const QString &linkPath)
+{
+    std::unique_ptr<SimBus> bus = demoDevices();
+    return bus->start(linkPath) ? std::move(bus) : nullptr;
+}
+
+std::unique_ptr<SimBus> startDemoBusTcp()
+{
+    std::unique_ptr<SimBus> bus = demoDevices();
+    // No rate on the line: every device answers its panel whatever rate the panel is set to.
+    return bus->startTcp(0, 0) ? std::move(bus) : nullptr;
 }
 
 }  // namespace vlm::sim

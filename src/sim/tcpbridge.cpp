@@ -1,3 +1,5 @@
+#include <QtGlobal>
+#ifndef Q_OS_WIN  // no serial ports there, nor pseudo-terminals to bridge: SimBus::startTcp
 #include "sim/tcpbridge.h"
 
 #include <QMetaObject>
@@ -116,3 +118,4 @@ void TcpBridge::dropClient()
 }
 
 }  // namespace vlm::sim
+#endif  // Q_OS_WIN

@@ -7,7 +7,8 @@ namespace vlm::sim {
 
 // A serial device server in front of a simulated line: it listens on a TCP port, takes one
 // client at a time (a newer one replaces it) and relays raw bytes between it and the line's
-// terminal, which it holds open at one rate, as such servers are set up on site.
+// terminal, which it holds open at one rate, as such servers are set up on site. Not on
+// Windows: there the bus serves TCP itself (SimBus::startTcp).
 class TcpBridge
 {
 public:
