@@ -43,6 +43,20 @@ bool makeLink(const QString &link, const char *target)
     }
     return true;
 }
+
+// A read or write of the master: the bytes it moved, 0 when it would have to wait,
+// SimLine::kGone otherwise (EIO: no slave side open for the moment).
+template<class Call>
+qint64 bytesMoved(Call call)
+{
+    for (;;) {
+        const ssize_t n = call();
+        if (n >= 0)
+            return n;
+        if (errno != EINTR)
+            return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : SimLine::kGone;
+    }
+}
 }  // namespace
 
 std::unique_ptr<PtyLine> PtyLine::open(const QString &linkPath)
@@ -119,27 +133,12 @@ int PtyLine::wait(bool watchLine, bool wantWrite, qint64 timeoutNs)
 
 qint64 PtyLine::read(char *buf, qint64 size)
 {
-    for (;;) {
-        const ssize_t n = ::read(m_master, buf, size_t(size));
-        if (n >= 0)
-            return n;
-        if (errno == EINTR)
-            continue;
-        // EIO: no slave side for the moment.
-        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : kGone;
-    }
+    return bytesMoved([&] { return ::read(m_master, buf, size_t(size)); });
 }
 
 qint64 PtyLine::write(const char *data, qint64 size)
 {
-    for (;;) {
-        const ssize_t n = ::write(m_master, data, size_t(size));
-        if (n >= 0)
-            return n;
-        if (errno == EINTR)
-            continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : kGone;
-    }
+    return bytesMoved([&] { return ::write(m_master, data, size_t(size)); });
 }
 
 int PtyLine::baud() const { return lineSpeed(m_master); }
