@@ -7,11 +7,18 @@
 #include "link/portlist.h"
 #include "sim/demobus.h"
 
+#include "panels/panelsettings.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -36,6 +43,14 @@ const char kHelp[] =
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // A window program has no console of its own: its answers to --help and --version and
+    // its messages go to the console it was started from, if any.
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+#endif
     // Answered before any window system is touched, so they work over ssh too.
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--version") || !std::strcmp(argv[i], "-v")) {
@@ -49,6 +64,11 @@ int main(int argc, char *argv[])
     }
 
     QApplication a(argc, argv);
+#ifdef Q_OS_WIN
+    // The remembered settings go with the user's roaming profile, as an INI file.
+    if (const QString roaming = qEnvironmentVariable("APPDATA"); !roaming.isEmpty())
+        vlm::setSettingsFile(QDir(roaming).filePath(QStringLiteral("vlmtest/vlmtest.ini")));
+#endif
     QApplication::setApplicationVersion(QStringLiteral(VLM_VERSION));
     QCommandLineParser parser;
     QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Run on an embedded simulated bus."));

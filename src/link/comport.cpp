@@ -1,13 +1,14 @@
 #include "link/comport.h"
 
 #include "link/exchange.h"
+#include "link/serialdevice.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QSerialPort>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTcpSocket>
 #include <QUrl>
@@ -15,10 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
-
-#ifdef Q_OS_UNIX
-#include <sys/ioctl.h>
-#endif
 
 namespace vlm {
 
@@ -42,6 +39,11 @@ QString portPath(const QString &name)
 {
     const QString t = name.trimmed();
 #ifdef Q_OS_WIN
+    // COM ports by their plain upper-case name: "com12", "\\.\COM12" and "COM12" are one port.
+    static const QRegularExpression com(QString::fromLatin1(R"(^(?:\\\\\.\\)?COM([0-9]+)$)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = com.match(t); m.hasMatch())
+        return QStringLiteral("COM%1").arg(m.captured(1).toInt());
     return t;
 #else
     if (t.isEmpty() || isTcpPortName(t))
@@ -62,6 +64,9 @@ QString canonicalPortName(const QString &name)
     if (isTcpPortName(name))
         return name.trimmed().toLower();
     const QString path = portPath(name);
+#ifdef Q_OS_WIN
+    return path;
+#endif
     const QString target = QFileInfo(path).canonicalFilePath();
     return target.isEmpty() ? path : target;
 }
@@ -83,19 +88,6 @@ void release(const QString &key)
 {
     QMutexLocker lock(&g_heldMutex);
     g_held.remove(key);
-}
-// The terminal's exclusive mode: a further open by another program fails (EBUSY) while we
-// hold the port, whatever name it uses. It outlives our descriptor when another one stays
-// open (a simulator's), so it is given back before the port closes.
-void setExclusive(QSerialPort *serial, bool on)
-{
-#if defined(TIOCEXCL) && defined(TIOCNXCL)
-    if (serial->isOpen())
-        ::ioctl(int(serial->handle()), on ? TIOCEXCL : TIOCNXCL);
-#else
-    Q_UNUSED(serial);
-    Q_UNUSED(on);
-#endif
 }
 }  // namespace
 
@@ -148,30 +140,11 @@ std::unique_ptr<ComPort> openPort(const QString &name, int baud)
         socket->setReadBufferSize(ComPort::ReadBufferBytes);
         return std::unique_ptr<ComPort>(new ComPort(std::move(socket), key, name, baud));
     }
-    auto serial = std::make_unique<QSerialPort>();
-    // Opened by the device's own path: Qt's lock file is named after the path it is given,
-    // so a link (/dev/serial/by-id/...) and its target lock one file, also across programs.
-    serial->setPortName(key);
-    if (!serial->open(QIODevice::ReadWrite)) {
+    auto serial = serialdevice::open(key, baud, ComPort::ReadBufferBytes);
+    if (!serial) {
         release(key);
         return nullptr;
     }
-    setExclusive(serial.get(), true);
-    const bool configured = serial->setBaudRate(baud) && serial->setDataBits(QSerialPort::Data8)
-        && serial->setParity(QSerialPort::NoParity) && serial->setStopBits(QSerialPort::OneStop)
-        && serial->setFlowControl(QSerialPort::NoFlowControl);
-    if (!configured) {
-        setExclusive(serial.get(), false);
-        serial->close();
-        release(key);
-        return nullptr;
-    }
-    // DTR stays off, as the devices expect; a pseudo-terminal has no such line, so a
-    // refusal here is not a failure.
-    serial->setDataTerminalReady(false);
-    serial->setReadBufferSize(ComPort::ReadBufferBytes);
-    serial->clearError();
-    serial->clear(QSerialPort::AllDirections);
     return std::unique_ptr<ComPort>(new ComPort(std::move(serial), key, name, baud));
 }
 
@@ -182,10 +155,11 @@ static qint64 nowNs()
 }
 
 ComPort::ComPort(std::unique_ptr<QIODevice> port, QString name, QString displayName, int baud)
-    : m_port(std::move(port)), m_serial(qobject_cast<QSerialPort *>(m_port.get())),
-      m_socket(qobject_cast<QTcpSocket *>(m_port.get())), m_name(std::move(name)),
+    : m_port(std::move(port)), m_socket(qobject_cast<QTcpSocket *>(m_port.get())), m_name(std::move(name)),
       m_displayName(std::move(displayName)), m_baud(baud)
 {
+    if (!m_socket)
+        m_serial = m_port.get();
     touch();
     // Bytes that come while no reply is due are a late talker's: when they came is what
     // the line learns from.
@@ -204,10 +178,7 @@ ComPort::ComPort(std::unique_ptr<QIODevice> port, QString name, QString displayN
     // Between exchanges the port's read notifier keeps firing on a vanished device and
     // spins the thread; close on the first such report, queued so that Qt is out of its
     // own handling first.
-    QObject::connect(m_serial, &QSerialPort::errorOccurred, m_serial, [this](QSerialPort::SerialPortError e) {
-        if (e != QSerialPort::NoError)
-            checkError();
-    }, Qt::QueuedConnection);
+    serialdevice::onError(m_serial, [this] { checkError(); });
 }
 
 void ComPort::touch() { m_lastActivityNs = nowNs(); }
@@ -265,8 +236,8 @@ int ComPort::trailingBytes(int us)
 ComPort::~ComPort()
 {
     if (m_serial)
-        setExclusive(m_serial, false);
-    if (m_port->isOpen())
+        serialdevice::close(m_serial);
+    else if (m_port->isOpen())
         m_port->close();
     release(m_name);
 }
@@ -287,18 +258,10 @@ bool ComPort::checkError()
         }
         return true;
     }
-    const auto err = m_serial->error();
-    if (err == QSerialPort::ResourceError || err == QSerialPort::ReadError
-        || err == QSerialPort::WriteError || err == QSerialPort::PermissionError
-        || err == QSerialPort::DeviceNotFoundError) {
-        // Qt reports a vanished device again and again; close on the first report.
+    if (serialdevice::gone(m_serial)) {
         m_lost = true;
-        setExclusive(m_serial, false);
-        m_serial->close();
         return false;
     }
-    if (err != QSerialPort::NoError)
-        m_serial->clearError();
     return true;
 }
 
@@ -310,7 +273,7 @@ bool ComPort::setBaud(int baud)
         purge();
         return isUsable();
     }
-    if (!isUsable() || !m_serial->setBaudRate(baud)) {
+    if (!isUsable() || !serialdevice::setBaud(m_serial, baud)) {
         checkError();
         return false;
     }
@@ -324,11 +287,11 @@ void ComPort::purge()
     if (!isUsable())
         return;
     if (m_serial) {
-        m_serial->clear(QSerialPort::AllDirections);
+        serialdevice::clear(m_serial);
     } else {
         m_socket->waitForReadyRead(0);  // what the kernel holds reaches Qt's buffer only through a wait
+        m_socket->readAll();
     }
-    m_port->readAll();  // drop what Qt buffered before the driver queue was cleared
     checkError();
 }
 

@@ -7,7 +7,6 @@
 #include <memory>
 
 class QIODevice;
-class QSerialPort;
 class QTcpSocket;
 
 namespace vlm {
@@ -104,7 +103,7 @@ private:
     bool checkError();
     void touch();
     std::unique_ptr<QIODevice> m_port;
-    QSerialPort *m_serial = nullptr;  // m_port as a serial port, or
+    QIODevice *m_serial = nullptr;    // m_port as a serial port (see serialdevice.h), or
     QTcpSocket *m_socket = nullptr;   // m_port as a socket
     QString m_name;
     QString m_displayName;

@@ -1,8 +1,9 @@
 #include "link/portlist.h"
 
+#include "link/serialdevice.h"
+
 #include <QCoreApplication>
 #include <QMutex>
-#include <QSerialPortInfo>
 
 namespace vlm {
 
@@ -29,14 +30,27 @@ QList<PortChoice> portChoices()
     const QString sim = simulatedBusPath();
     if (!sim.isEmpty())
         out.append({QCoreApplication::translate("Link", "模拟总线 %1").arg(sim), sim});
+    const QList<serialdevice::PresentPort> present = serialdevice::presentPorts();
 #ifdef Q_OS_WIN
+    // COM1..COM20 always, the present ones with what the system calls them; a present
+    // port above COM20 after them.
+    auto label = [](const serialdevice::PresentPort &p) {
+        return p.description.isEmpty() ? p.name : QStringLiteral("%1 %2").arg(p.name, p.description);
+    };
     for (int i = 1; i <= 20; ++i) {
         const QString name = QStringLiteral("COM%1").arg(i);
-        out.append({name, name});
+        QString text = name;
+        for (const auto &p : present)
+            if (p.name == name)
+                text = label(p);
+        out.append({text, name});
     }
+    for (const auto &p : present)
+        if (p.name.mid(3).toInt() > 20)
+            out.append({label(p), p.name});
 #else
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        out.append({info.systemLocation(), info.systemLocation()});
+    for (const auto &p : present)
+        out.append({p.name, p.name});
 #endif
     return out;
 }

@@ -1,5 +1,3 @@
-#include <QtGlobal>
-#ifndef Q_OS_WIN  // no pseudo-terminals there: the bus serves a TCP line instead
 #include "sim/ptyline.h"
 
 #include "sim/linespeed.h"
@@ -156,4 +154,3 @@ void removeLinkTo(const QString &link, const QString &slave)
 }
 
 }  // namespace vlm::sim
-#endif  // Q_OS_WIN

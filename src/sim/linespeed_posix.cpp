@@ -1,4 +1,3 @@
-#ifndef _WIN32  // a terminal's rate: pseudo-terminals only (ptyline.cpp)
 // Kept apart: the kernel's termios2 header cannot live beside <termios.h>.
 #include "sim/linespeed.h"
 
@@ -16,4 +15,3 @@ int lineSpeed(int fd)
 }
 
 }  // namespace vlm::sim
-#endif

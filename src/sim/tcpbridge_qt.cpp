@@ -1,5 +1,3 @@
-#include <QtGlobal>
-#ifndef Q_OS_WIN  // no serial ports there, nor pseudo-terminals to bridge: SimBus::startTcp
 #include "sim/tcpbridge.h"
 
 #include <QMetaObject>
@@ -118,4 +116,3 @@ void TcpBridge::dropClient()
 }
 
 }  // namespace vlm::sim
-#endif  // Q_OS_WIN

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The Windows build, cross-compiled on Debian: installs what it needs, cross-builds Qt's base
+# once into a cache folder (scripts/win/qt.sh), cross-builds the programs and the tests that
+# run under Wine, and packages them in build-win/:
+#   vlm-tool-<version>-setup.exe   the installer (NSIS)
+#   vlm-tool-<version>-win64.zip   the same files, to run from a folder or a USB stick
+# `scripts/windows.sh test` then runs the Windows tests under Wine (scripts/win/wine-tests.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+mode="${1:-build}"
+case "$mode" in build|test) ;; *) echo "usage: scripts/windows.sh [build|test]" >&2; exit 2 ;; esac
+start=$(date +%s)
+
+# Debian's host Qt tools (moc, rcc, lrelease of the same version) come with the Linux setup.
+./scripts/setup.sh
+pkgs=(g++-mingw-w64-x86-64-posix ninja-build nsis zip wine wine64 socat qt6-translations-l10n
+      fonts-wqy-microhei xvfb xauth dpkg-dev xz-utils)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+./scripts/win/qt.sh
+qt="${VLM_QT_WIN:-${XDG_CACHE_HOME:-$HOME/.cache}/vlm-qt-win}/qt"
+version=$(sed -n 's/^project(vlm .*VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)
+
+echo "== building the Windows programs"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/scripts/win/mingw.cmake" "${launcher[@]}" >/dev/null
+cmake --build build-win -j"$(nproc 2>/dev/null || echo 2)"
+
+echo "== packaging"
+stage=build-win/stage
+rm -rf "$stage"
+mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
+cp build-win/vlmtool.exe build-win/vlmctl.exe build-win/vlmsim.exe "$stage/"
+for m in Core Gui Widgets Network PrintSupport; do cp "$qt/bin/Qt6$m.dll" "$stage/"; done
+cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
+[ -f "$qt/plugins/styles/qwindowsvistastyle.dll" ] && cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+gcclib=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+cp "$gcclib/libstdc++-6.dll" "$gcclib/libgcc_s_seh-1.dll" "$stage/"
+cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
+# Qt's own Chinese texts, so its file and print dialogs speak the interface's language.
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
+x86_64-w64-mingw32-strip "$stage"/*.exe
+cp README.md "$stage/README.txt"
+rm -f build-win/vlm-tool-*-setup.exe build-win/vlm-tool-*-win64.zip
+(cd packaging/windows && makensis -V2 -DVERSION="$version" -DSTAGE="$root/$stage" \
+  -DOUT="$root/build-win/vlm-tool-$version-setup.exe" vlm-tool.nsi)
+rm -rf "build-win/vlm-tool-$version"
+cp -r "$stage" "build-win/vlm-tool-$version"
+(cd build-win && zip -qr9 "vlm-tool-$version-win64.zip" "vlm-tool-$version")
+rm -rf "build-win/vlm-tool-$version"
+ls -la build-win/vlm-tool-"$version"-setup.exe build-win/vlm-tool-"$version"-win64.zip
+echo "Windows build done in $(( ($(date +%s) - start) / 60 )) min $(( ($(date +%s) - start) % 60 )) s"
+
+if [ "$mode" = test ]; then
+  ./scripts/win/wine-tests.sh
+fi
