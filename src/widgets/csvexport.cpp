@@ -97,7 +97,7 @@ void exportCsv(QWidget *parent, const QList<QStringList> &rows, const QString &p
     QString name = proposedName;
     name.remove(u'【').remove(u'】');
     name.replace(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|\s]+)")), QStringLiteral("_"));
-    const QString path = Prompt::instance().saveFileName(parent, Tr::tr("导出CSV"), Tr::tr("CSV文件 (*.csv)"),
+    const QString path = Prompt::instance().saveFileName(parent, FileKind::Csv, Tr::tr("导出CSV"), Tr::tr("CSV文件 (*.csv)"),
                                                          name + QStringLiteral(".csv"));
     if (path.isEmpty())
         return;
