@@ -46,7 +46,10 @@ class TestFileDialogs : public QObject
             return QStringLiteral("<no dialog>");
         return prompts.startFolders.last();
     }
-    QString saveLog() { return show([&] { QTest::mouseClick(monitor->findChild<QPushButton *>("save"), Qt::LeftButton); }); }
+    QString saveLog()
+    {
+        return show([&] { QTest::mouseClick(monitor->findChild<QPushButton *>("save"), Qt::LeftButton); });
+    }
     QString exportCsv() { return show([&] { table->findChild<QAction *>("exportCsv")->trigger(); }); }
     QString openPx30() { return show([&] { PanelDriver(px30.get()).click(CPx30Dlg::Open); }); }
     QString backupVr40() { return show([&] { PanelDriver(vr40.get()).click(CVr40Dlg::Backup); }); }

@@ -39,10 +39,13 @@ struct Kept
 // The verdict in the interface's language, padded so that the bytes after it line up.
 QString shownVerdict(Verdict v)
 {
-    static const char *const words[] = {
-        QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "成功"),     QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "检验错"),
-        QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "应答不全"), QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "无应答"),
-        QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "应答不符"), QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "迟到")};
+    // In the order of Verdict.
+    static const char *const words[] = {QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "成功"),
+                                        QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "检验错"),
+                                        QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "应答不全"),
+                                        QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "无应答"),
+                                        QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "应答不符"),
+                                        QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "迟到")};
     static_assert(std::size(words) == size_t(Verdict::Late) + 1);
     // Made once: the language is chosen before any window. A Chinese word is padded with the
     // ideographic space, as wide as its characters.
@@ -323,7 +326,8 @@ QString CTrafficMonitorDlg::saveTo(const QString &path) const
 
 void CTrafficMonitorDlg::saveAs()
 {
-    const QString path = Prompt::instance().saveFileName(this, FileKind::TrafficLog, tr("保存通讯记录"), tr("文本文件 (*.txt)"),
+    const QString path = Prompt::instance().saveFileName(this, FileKind::TrafficLog, tr("保存通讯记录"),
+                                                         tr("文本文件 (*.txt)"),
                                                          QStringLiteral("traffic.txt"));
     if (path.isEmpty())
         return;
