@@ -45,7 +45,10 @@ public:
     }
     bool confirm(QWidget *, const QString &) override { return false; }
     std::optional<QString> password(QWidget *) override { return std::nullopt; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return path; }
+    QString askSaveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return path;
+    }
     QString path;
 };
 

@@ -88,6 +88,9 @@ int main(int argc, char *argv[])
     const vlm::Language language = vlm::windowLanguage(chosen);
     if (!vlm::applyLanguage(language))
         std::fprintf(stderr, "vlmtool: the English translation could not be loaded\n");
+    else if (language == vlm::Language::Chinese && vlm::qtTranslationFile().isEmpty())
+        std::fprintf(stderr, "vlmtool: Qt's Chinese translations not found (qt6-translations-l10n); "
+                             "its file and print dialogs will speak English\n");
 
     std::unique_ptr<vlm::sim::SimBus> bus;
     if (parser.isSet(demo)) {

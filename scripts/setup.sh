@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need; quiet and quick when present.
+# Packages named as arguments come too (the package scripts' own tools).
 set -euo pipefail
 # qt6-tools-dev and qt6-l10n-tools: the linguist tools that build the English translation;
-# clang and libclang-rt-14-dev: the fuzz targets.
+# qt6-translations-l10n: Qt's own dialogs in Chinese; clang and libclang-rt-14-dev: the fuzz targets.
 pkgs=(cmake g++ qt6-base-dev qt6-serialport-dev fonts-wqy-microhei fonts-dejavu-core xvfb xauth dpkg-dev desktop-file-utils
-      qt6-l10n-tools qt6-tools-dev clang libclang-rt-14-dev)
+      qt6-l10n-tools qt6-tools-dev qt6-translations-l10n clang libclang-rt-14-dev "$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

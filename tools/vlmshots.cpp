@@ -22,6 +22,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,7 +91,7 @@ public:
     bool confirm(QWidget *, const QString &) override { return false; }
     std::optional<QString> password(QWidget *) override { return std::nullopt; }
     // A file asked for is one in a folder that goes with the run.
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    QString askSaveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
     {
         return m_files.filePath(QStringLiteral("saved.bin"));
     }
@@ -97,6 +99,41 @@ public:
 private:
     QTemporaryDir m_files;
 };
+
+// Qt's own save dialog, in the interface's language, as a first save opens it: in the
+// documents folder (here one of the run's own, with a few files in it).
+bool saveFileDialog(QPushButton *button, const QString &out)
+{
+    if (!button)
+        return false;
+    QTemporaryDir home;
+    const QString documents = QDir(home.path()).filePath(QStringLiteral("Documents"));
+    QDir().mkpath(documents);
+    QDir(documents).mkdir(QStringLiteral("现场记录"));
+    for (const QString &name : {QStringLiteral("2026-3-14_8-0-0.bin"), QStringLiteral("1号楼通讯记录.txt"),
+                                QStringLiteral("2号楼通讯记录.txt"), QStringLiteral("KX315.csv")}) {
+        QFile f(QDir(documents).filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(2048, '0'));
+    }
+    vlm::setDocumentsFolder(documents);
+    vlm::Prompt &recorded = vlm::Prompt::instance();
+    vlm::Prompt::install(nullptr);  // the real dialogs
+    bool ok = false;
+    QTimer::singleShot(300, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->resize(760, 460);
+        pause(1200);  // the folder's files listed
+        ok = save(dialog, out, QStringLiteral("filedialog.png"));
+        dialog->reject();
+    });
+    button->click();
+    vlm::Prompt::install(&recorded);
+    vlm::setDocumentsFolder(QString());
+    return ok;
+}
 
 }  // namespace
 
@@ -119,7 +156,7 @@ int main(int argc, char *argv[])
         else if (args[i].startsWith(QLatin1String("--lang=")))
             args.remove(i);
     g_english = language == vlm::Language::English;
-    if (g_english && !vlm::applyLanguage(vlm::Language::English))
+    if (!vlm::applyLanguage(language.value_or(vlm::Language::Chinese)))
         return 1;
     const QString out = args.isEmpty() ? QStringLiteral("docs") : args.first();
     QDir().mkpath(out);
@@ -491,6 +528,8 @@ int main(int argc, char *argv[])
                 control<QPushButton>(kx360, 1048)->click();
                 pause(300);
                 ok &= save(monitor, out, QStringLiteral("monitor.png"));
+                if (!g_english)
+                    ok &= saveFileDialog(monitor->findChild<QPushButton *>(QStringLiteral("save")), out);
                 kx360->close();
                 monitor->close();
             } else {

@@ -383,6 +383,21 @@
     </message>
 </context>
 <context>
+    <name>Exchange</name>
+    <message>
+        <source>没有请求在等这些字节</source>
+        <translation>no request was waiting for these bytes</translation>
+    </message>
+    <message>
+        <source>迟到：请求后 %1 ms</source>
+        <translation>late: %1 ms after its request</translation>
+    </message>
+    <message>
+        <source>；之前收下的应答可能也是迟到的</source>
+        <translation>; the reply taken before them was likely late too</translation>
+    </message>
+</context>
+<context>
     <name>Fd300</name>
     <message>
         <source>读数据失败！</source>
@@ -1246,6 +1261,13 @@ SN: </translation>
     </message>
 </context>
 <context>
+    <name>SumFrame</name>
+    <message>
+        <source>数据头 %1，应为 %2</source>
+        <translation>header %1, expected %2</translation>
+    </message>
+</context>
+<context>
     <name>Vr40</name>
     <message>
         <source>读取出错!</source>
@@ -1410,6 +1432,14 @@ SN: </translation>
     <message>
         <source>开机码需要温度（%1..%2）</source>
         <translation>an on code needs TEMP (%1..%2)</translation>
+    </message>
+    <message>
+        <source>格式 %1，应为 %2</source>
+        <translation>layout %1, not %2</translation>
+    </message>
+    <message>
+        <source>第0..5字节 %1，与请求不同</source>
+        <translation>bytes 0..5 %1, not the request&apos;s</translation>
     </message>
 </context>
 <context>
@@ -2869,6 +2899,30 @@ SN: </translation>
     <message>
         <source>文本文件 (*.txt)</source>
         <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>good</translation>
+    </message>
+    <message>
+        <source>检验错</source>
+        <translation>wrong check</translation>
+    </message>
+    <message>
+        <source>应答不全</source>
+        <translation>short</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>silent</translation>
+    </message>
+    <message>
+        <source>应答不符</source>
+        <translation>wrong reply</translation>
+    </message>
+    <message>
+        <source>迟到</source>
+        <translation>late</translation>
     </message>
 </context>
 <context>

@@ -75,7 +75,7 @@ QString codeReplyRemark(const QByteArray &received, bool learn, long long addres
     usual.append(char(replyCheck(int(address & 0xFF))));
     if (d == usual)
         return {};
-    return QStringLiteral("layout %1, not %2").arg(QString::fromLatin1(d.toHex(' ')), QString::fromLatin1(usual.toHex(' ')));
+    return Tr::tr("格式 %1，应为 %2").arg(QString::fromLatin1(d.toHex(' ')), QString::fromLatin1(usual.toHex(' ')));
 }
 
 OpResult sendCode(ComPort &port, long long address, bool learn, quint8 code)

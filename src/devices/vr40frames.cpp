@@ -175,7 +175,7 @@ OpResult sendAcFrame(ComPort &port, long long address, const QByteArray &frame, 
                 [check](const QByteArray &b) { return quint8(b[8]) == check; }};
     req.remark = [head](const QByteArray &b) {
         return b.startsWith(head) ? QString()
-                                  : QStringLiteral("bytes 0..5 %1, not the request's")
+                                  : Tr::tr("第0..5字节 %1，与请求不同")
                                         .arg(QString::fromLatin1(b.left(6).toHex(' ')));
     };
     const Reply r = exchange(port, req);

@@ -1,6 +1,9 @@
 #include "i18n/language.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTranslator>
@@ -65,25 +68,83 @@ Language systemLanguage()
 
 namespace {
 Language g_active = Language::Chinese;
+QTranslator *g_ours = nullptr;
+QTranslator *g_qt = nullptr;
+QString g_qtFile;
+
+void installQtChinese()
+{
+    if (g_qt)
+        return;
+    const QString file = findQtChinese(qtTranslationFolders());
+    if (file.isEmpty())
+        return;
+    auto *t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(file)) {
+        delete t;
+        return;
+    }
+    QCoreApplication::installTranslator(t);
+    g_qt = t;
+    g_qtFile = file;
 }
+
+void removeQtChinese()
+{
+    if (!g_qt)
+        return;
+    QCoreApplication::removeTranslator(g_qt);
+    delete g_qt;
+    g_qt = nullptr;
+    g_qtFile.clear();
+}
+}  // namespace
 
 Language activeLanguage() { return g_active; }
 
+QStringList qtTranslationFolders()
+{
+    return {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))};
+}
+
+QString findQtChinese(const QStringList &folders)
+{
+    // "qtbase" as Debian installs it, or "qt", the one catalogue a Windows deployment writes.
+    for (const QString &folder : folders)
+        for (const QString &name : {QStringLiteral("qtbase_zh_CN.qm"), QStringLiteral("qt_zh_CN.qm")}) {
+            const QString file = QDir(folder).filePath(name);
+            if (QFileInfo(file).isFile())
+                return file;
+        }
+    return {};
+}
+
+QString qtTranslationFile() { return g_qtFile; }
+
 bool applyLanguage(Language language)
 {
-    if (language == Language::Chinese)
+    if (language == Language::Chinese) {
+        if (g_active == Language::Chinese) {
+            installQtChinese();
+            // Qt's dialogs take their dates, sizes and file types' names from it.
+            QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        }
         return true;
+    }
     // One translator for the program's life: the language changes on the next start.
-    static QTranslator *translator = nullptr;
-    if (translator)
+    if (g_ours)
         return true;
     auto *t = new QTranslator(QCoreApplication::instance());
     if (!t->load(QStringLiteral(":/i18n/vlm_en.qm"))) {
         delete t;
         return false;
     }
+    // Qt's texts are English in the first place.
+    removeQtChinese();
+    QLocale::setDefault(QLocale::system());
     QCoreApplication::installTranslator(t);
-    translator = t;
+    g_ours = t;
     g_active = Language::English;
     return true;
 }

@@ -21,9 +21,18 @@ std::optional<Language> languageArgument(const QStringList &args, QString *error
 // anything else (C and POSIX included). LC_ALL, then LC_MESSAGES, then LANG, as POSIX says.
 Language systemLanguage();
 
-// Installs the English translation on the application (no-op for Chinese); false when the
-// translation could not be loaded. Call before any window is built.
+// Installs the language's translations on the application: for English the program's own
+// (false when it could not be loaded), for Chinese Qt's and the Chinese locale, so that Qt's
+// dialogs and standard buttons speak it too (missing translations leave them in English).
+// Call before any window is built.
 bool applyLanguage(Language language);
+// Where Qt's own translations are looked for: Qt's installed ones, then the folder
+// "translations" beside the program (a Windows install).
+QStringList qtTranslationFolders();
+// The file of Qt's Chinese texts in the first of `folders` that holds one; empty: none.
+QString findQtChinese(const QStringList &folders);
+// The file Qt's Chinese texts came from; empty when none was found or the language is English.
+QString qtTranslationFile();
 // The language installed by applyLanguage (Chinese until then).
 Language activeLanguage();
 

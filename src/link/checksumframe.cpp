@@ -2,9 +2,16 @@
 
 #include "link/checks.h"
 
+#include <QCoreApplication>
+
 namespace vlm::sumframe {
 
 namespace {
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(SumFrame)
+};
+
 constexpr quint8 ShortType = 0x2F;
 
 quint8 at(const QByteArray &f, int i) { return quint8(f[i]); }
@@ -40,7 +47,7 @@ ReplyMatch replyTo(quint8 type, long long address, quint8 command)
 }
 
 namespace {
-// "header ..., expected ..." for a reply whose header `usual` would not have expected;
+// "数据头 ...，应为 ..." for a reply whose header `usual` would not have expected;
 // `expected` gives the usual frame of a reply's length.
 std::function<QString(const QByteArray &)> remark(ReplyMatch usual, int overhead, int headerBytes,
                                                 std::function<QByteArray(int dataBytes)> expected)
@@ -48,7 +55,7 @@ std::function<QString(const QByteArray &)> remark(ReplyMatch usual, int overhead
     return [usual = std::move(usual), overhead, headerBytes, expected = std::move(expected)](const QByteArray &r) {
         if (r.size() < overhead || usual(r))
             return QString();
-        return QStringLiteral("header %1, expected %2")
+        return Tr::tr("数据头 %1，应为 %2")
             .arg(QString::fromLatin1(r.left(headerBytes).toHex(' ')),
                  QString::fromLatin1(expected(int(r.size()) - overhead).left(headerBytes).toHex(' ')));
     };

@@ -4,6 +4,7 @@
 #include "link/comport.h"
 #include "link/trafficlog.h"
 
+#include <QCoreApplication>
 #include <QTime>
 #include <algorithm>
 #include <atomic>
@@ -139,16 +140,21 @@ int charGapUs(int baud)
 }
 
 namespace {
+struct Tr
+{
+    Q_DECLARE_TR_FUNCTIONS(Exchange)
+};
+
 // Late bytes are shown in the traffic monitor with their lateness, and counted.
 void recordLate(const ComPort &port, const ComPort::LateBytes &late)
 {
     if (late.bytes.isEmpty())
         return;
     g_tally[TLate].fetch_add(1, std::memory_order_relaxed);
-    QString note = late.request.isEmpty() ? QStringLiteral("no request was waiting for these bytes")
-                                          : QStringLiteral("late: %1 ms after its request").arg(late.lateMs);
+    QString note = late.request.isEmpty() ? Tr::tr("没有请求在等这些字节")
+                                          : Tr::tr("迟到：请求后 %1 ms").arg(late.lateMs);
     if (late.earlierTaken)
-        note += QStringLiteral("; the reply taken before them was likely late too");
+        note += Tr::tr("；之前收下的应答可能也是迟到的");
     qCDebug(lcTraffic).noquote() << stamp() << port.displayName() << port.baud() << "late"
                                  << late.bytes.toHex(' ') << note;
     trafficlog::record(port.displayName(), port.baud(), late.request, late.bytes, Verdict::Late, note);

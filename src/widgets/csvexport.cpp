@@ -97,8 +97,8 @@ void exportCsv(QWidget *parent, const QList<QStringList> &rows, const QString &p
     QString name = proposedName;
     name.remove(u'【').remove(u'】');
     name.replace(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|\s]+)")), QStringLiteral("_"));
-    const QString path = Prompt::instance().saveFileName(parent, Tr::tr("导出CSV"), Tr::tr("CSV文件 (*.csv)"),
-                                                         name + QStringLiteral(".csv"));
+    const QString path = Prompt::instance().saveFileName(parent, FileKind::Csv, Tr::tr("导出CSV"),
+                                                         Tr::tr("CSV文件 (*.csv)"), name + QStringLiteral(".csv"));
     if (path.isEmpty())
         return;
     QString error;

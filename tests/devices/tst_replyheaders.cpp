@@ -143,7 +143,7 @@ private slots:
         trafficlog::unlisten();
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries[0].verdict, Verdict::Good);
-        QCOMPARE(entries[0].note, QString("header 14 00 00 00 00, expected 14 2f 01 00 04"));
+        QCOMPARE(entries[0].note, QString("数据头 14 00 00 00 00，应为 14 2f 01 00 04"));
     }
 };
 

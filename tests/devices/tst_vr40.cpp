@@ -144,9 +144,9 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("note");
-        QTest::newRow("4 bytes") << hex("7e00019d") << "发码成功!!!" << "layout 7e 00 01 9d, not 7e 00 01 00 08 9d";
+        QTest::newRow("4 bytes") << hex("7e00019d") << "发码成功!!!" << "格式 7e 00 01 9d，应为 7e 00 01 00 08 9d";
         QTest::newRow("9 bytes") << hex("7e000100080000009d") << "发码成功!!!"
-                                 << "layout 7e 00 01 00 08 00 00 00 9d, not 7e 00 01 00 08 9d";
+                                 << "格式 7e 00 01 00 08 00 00 00 9d，应为 7e 00 01 00 08 9d";
         QTest::newRow("6 bytes echoing the code") << hex("7e000100089d") << "发码成功!!!" << "";
         QTest::newRow("wrong check") << hex("7e00019c") << "0 1 9D 检验错!" << "";
         QTest::newRow("silence") << QByteArray() << "读数据错误！" << "";
@@ -177,14 +177,14 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("note");
         QTest::newRow("VR40NX, zeros and a good byte 8") << "vr40nx" << hex("00000000000000009d") << "发码成功!!!"
-                                                         << "bytes 0..5 00 00 00 00 00 00, not the request's";
+                                                         << "第0..5字节 00 00 00 00 00 00，与请求不同";
         QTest::newRow("VR40NX, another code echoed") << "vr40nx" << hex("7e00010000 0900009d") << "发码成功!!!"
-                                                     << "bytes 0..5 7e 00 01 00 00 09, not the request's";
+                                                     << "第0..5字节 7e 00 01 00 00 09，与请求不同";
         QTest::newRow("VR40NX, the request echoed") << "vr40nx" << hex("7e0001000008 00009d") << "发码成功!!!" << "";
         QTest::newRow("VR40NX, byte 8 wrong") << "vr40nx" << hex("7e0001000008 00009e") << "检验错!" << "";
         QTest::newRow("VR40NX, 8 bytes") << "vr40nx" << hex("7e000100000800 00") << "读数据失败！" << "";
         QTest::newRow("VR40N, ones and a good byte 8") << "vr40n" << hex("ffffffffffffffff9d") << "发码成功!!!"
-                                                       << "bytes 0..5 ff ff ff ff ff ff, not the request's";
+                                                       << "第0..5字节 ff ff ff ff ff ff，与请求不同";
     }
     void acRepliesFromAPeer()
     {
@@ -211,9 +211,9 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::newRow("the usual header") << hex("143e000100000201 90ff2d") << "25.00" << "" << "";
         QTest::newRow("another address, command and length") << hex("143e000205000001 90ff29") << "25.00" << ""
-                                                             << "header 14 3e 00 02 05 00 00, expected 14 3e 00 01 00 00 02";
+                                                             << "数据头 14 3e 00 02 05 00 00，应为 14 3e 00 01 00 00 02";
         QTest::newRow("a header of zeros") << hex("0000000000000001 90ff6e") << "25.00" << ""
-                                           << "header 00 00 00 00 00 00 00, expected 14 3e 00 01 00 00 02";
+                                           << "数据头 00 00 00 00 00 00 00，应为 14 3e 00 01 00 00 02";
         QTest::newRow("wrong check") << hex("143e000100000201 90ff2e") << "" << "检验错!" << "";
         QTest::newRow("one byte short") << hex("143e000100000201 90ff") << "" << "读数据失败！" << "";
         QTest::newRow("bytes past its end") << hex("143e000100000201 90ff2d00") << "" << "读数据失败！" << "";

@@ -336,7 +336,7 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::newRow("the usual header") << QByteArray::fromHex("142f0000040001 00ffcb") << "设置成功!!!" << "";
         QTest::newRow("a header of ones") << QByteArray::fromHex("ffffffffffffff 00fa05") << "设置成功!!!"
-                                          << "header ff ff ff ff ff ff ff, expected 14 2f 00 00 04 00 01";
+                                          << "数据头 ff ff ff ff ff ff ff，应为 14 2f 00 00 04 00 01";
         QTest::newRow("refused") << QByteArray::fromHex("142f0000040001 01ffca") << "设置失败!!!" << "";
         QTest::newRow("wrong check") << QByteArray::fromHex("142f0000040001 00ffcc") << "检验错!" << "";
         QTest::newRow("11 bytes") << QByteArray::fromHex("142f0000040001 00ffcb00") << "读数据失败！" << "";

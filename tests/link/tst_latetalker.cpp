@@ -204,7 +204,7 @@ void TstLateTalker::monitorShowsTheLateness()
     const QList<TrafficEntry> entries = trafficlog::since(from, 100);
     trafficlog::unlisten();
     QList<int> lateness;
-    static const QRegularExpression ms(QStringLiteral("late: (\\d+) ms after its request"));
+    static const QRegularExpression ms(QStringLiteral("迟到：请求后 (\\d+) ms"));
     for (const TrafficEntry &e : entries) {
         if (e.verdict != Verdict::Late)
             continue;

@@ -59,21 +59,25 @@ private slots:
     void cleanup() { sim.reset(); }
 
     // A panel's read of the temperature offset, as a person clicks it, with the device
-    // answering well, not at all, with a spoiled check and cut short.
+    // answering well, not at all, with a spoiled check and cut short. The window shows the
+    // verdict in the interface's language (each padded to the longest with ideographic
+    // spaces); a saved file has the fixed word.
     void exchangeShowsBytesAndVerdict_data()
     {
         QTest::addColumn<int>("fault");  // -1: none
         QTest::addColumn<QString>("verdict");
-        QTest::newRow("good") << -1 << "good";
-        QTest::newRow("silent") << int(FaultKind::Silence) << "silent";
-        QTest::newRow("wrong check") << int(FaultKind::WrongCheck) << "wrong check";
-        QTest::newRow("short") << int(FaultKind::ShortReply) << "short";
-        QTest::newRow("other address") << int(FaultKind::OtherAddress) << "wrong reply";
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("good") << -1 << "good" << "成功　　";
+        QTest::newRow("silent") << int(FaultKind::Silence) << "silent" << "无应答　";
+        QTest::newRow("wrong check") << int(FaultKind::WrongCheck) << "wrong check" << "检验错　";
+        QTest::newRow("short") << int(FaultKind::ShortReply) << "short" << "应答不全";
+        QTest::newRow("other address") << int(FaultKind::OtherAddress) << "wrong reply" << "应答不符";
     }
     void exchangeShowsBytesAndVerdict()
     {
         QFETCH(int, fault);
         QFETCH(QString, verdict);
+        QFETCH(QString, shown);
         if (fault >= 0)
             sim->bus.device<Kx360Device>("kx360", 1)->addFault({FaultKind(fault)});
         auto monitor = openMonitor();
@@ -88,8 +92,12 @@ private slots:
         // The offset read as the sensor takes it: function 06 to address 1.
         const QString request = "01 06 00 00 00 01 48 0a";
         QCOMPARE(QString(sent[0]), QString(request).remove(' '));
-        QVERIFY2(lines[0].contains(QString("  %1  9600  %2  > %3  < ").arg(sim->port(), verdict.leftJustified(11), request)),
+        QVERIFY2(lines[0].contains(QString("  %1  9600  %2  > %3  < ").arg(sim->port(), shown, request)),
                  qPrintable(lines[0]));
+        const QString saved = monitor->savedLines().value(0);
+        QVERIFY2(saved.contains(QString("  %1  9600  %2  > %3  < ").arg(sim->port(), verdict.leftJustified(11), request)),
+                 qPrintable(saved));
+        QCOMPARE(saved.mid(saved.indexOf(" > ")), lines[0].mid(lines[0].indexOf(" > ")));
         if (verdict == "good")
             QVERIFY2(lines[0].endsWith("< 01 06 02 00 00 b8 88"), qPrintable(lines[0]));
         if (verdict == "silent")
@@ -114,7 +122,7 @@ private slots:
         QCOMPARE(monitor->shownLines().size(), 1);
         filter->setCurrentIndex(filter->findData("/dev/ttyOther"));
         QCOMPARE(monitor->shownLines(), QStringList{monitor->shownLines()[0]});
-        QVERIFY(monitor->shownLines()[0].contains("/dev/ttyOther  2400  silent       > 02 03  < -"));
+        QVERIFY(monitor->shownLines()[0].contains("/dev/ttyOther  2400  无应答　  > 02 03  < -"));
         filter->setCurrentIndex(0);
         QCOMPARE(monitor->shownLines().size(), 2);
 
@@ -131,9 +139,15 @@ private slots:
         const QString path = dir.filePath("traffic.txt");
         prompts.saveAnswer = path;
         QTest::mouseClick(monitor->findChild<QPushButton *>("save"), Qt::LeftButton);
+        QCOMPARE(prompts.proposedNames.last(), QString("traffic.txt"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(f.readAll()), monitor->shownLines().join('\n') + '\n');
+        // What is shown, with the fixed words.
+        const QStringList saved = monitor->savedLines();
+        QCOMPARE(saved.size(), 3);
+        QCOMPARE(QString::fromUtf8(f.readAll()), saved.join('\n') + '\n');
+        QCOMPARE(saved.filter("  good         > ").size(), 2);
+        QCOMPARE(saved.filter("  silent       > 02 03  < -").size(), 1);
         QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.join(";")));
         // A folder that is not there: said, not a crash.
         QVERIFY(!monitor->saveTo(dir.filePath("no/such/dir/t.txt")).isEmpty());

@@ -34,17 +34,20 @@ public:
         captions.append(caption);
         return askAnswer;
     }
-    QString openFileName(QWidget *, const QString &caption, const QString &filter) override
+    QString askOpenFileName(QWidget *, const QString &caption, const QString &filter, const QString &folder) override
     {
         captions.append(caption);
         filters.append(filter);
+        startFolders.append(folder);
         ++fileQuestions;
         return openAnswer;
     }
-    QString saveFileName(QWidget *, const QString &caption, const QString &filter, const QString &proposed) override
+    QString askSaveFileName(QWidget *, const QString &caption, const QString &filter, const QString &folder,
+                            const QString &proposed) override
     {
         captions.append(caption);
         filters.append(filter);
+        startFolders.append(folder);
         proposedNames.append(proposed);
         ++fileQuestions;
         return saveAnswer;
@@ -81,6 +84,7 @@ public:
     bool askAnswer = true;
     QString openAnswer, saveAnswer;  // empty: cancelled
     QStringList captions, filters, proposedNames;
+    QStringList startFolders;  // where each open or save dialog started
     bool printAnswer = false;
     int printDialogs = 0;
     int fileQuestions = 0;  // open and save dialogs shown

@@ -224,7 +224,7 @@ void CVr40Dlg::backupClicked()
         return;
     // The file first, and whether it can be made: minutes of transfer are not read for a
     // folder that cannot be written. No filter and no extension of our own.
-    const QString path = Prompt::instance().saveFileName(this, QString(), QString(), QString());
+    const QString path = Prompt::instance().saveFileName(this, FileKind::Vr40Codes, QString(), QString(), QString());
     if (path.isEmpty())
         return;
     if (const QString why = vr40::saveTargetRefusal(path); !why.isEmpty()) {
@@ -241,7 +241,7 @@ void CVr40Dlg::restoreClicked()
     if (inJob() || isPolling())
         return;
     // The file comes first: one that cannot be a backup sends nothing.
-    const QString path = Prompt::instance().openFileName(this, QString(), QString());
+    const QString path = Prompt::instance().openFileName(this, FileKind::Vr40Codes, QString(), QString());
     if (path.isEmpty())
         return;
     const std::optional<QByteArray> bytes = vr40::readCodeFile(path);

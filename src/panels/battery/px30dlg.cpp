@@ -432,7 +432,8 @@ void CPx30Dlg::showPoint()
 
 void CPx30Dlg::openFile()
 {
-    const QString path = Prompt::instance().openFileName(this, tr("打开"), tr("Data Files (*.bin)"));
+    const QString path =
+        Prompt::instance().openFileName(this, FileKind::Px30Data, tr("打开"), tr("Data Files (*.bin)"));
     if (path.isEmpty())
         return;
     const FileRead f = readBinFile(path);
@@ -449,8 +450,8 @@ void CPx30Dlg::openFile()
 
 void CPx30Dlg::saveFile()
 {
-    QString path =
-        Prompt::instance().saveFileName(this, tr("保存"), tr("Data Files (*.bin)"), proposedName(m_group));
+    QString path = Prompt::instance().saveFileName(this, FileKind::Px30Data, tr("保存"), tr("Data Files (*.bin)"),
+                                                   proposedName(m_group));
     if (path.isEmpty())
         return;
     // A chosen "x.bin" is written as it is, not as "x.bin.bin".

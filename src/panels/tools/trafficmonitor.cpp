@@ -15,7 +15,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <vector>
 
 namespace vlm {
@@ -33,6 +35,33 @@ struct Kept
     quint16 port = 0;
     Verdict verdict = Verdict::Silent;
 };
+
+// The verdict in the interface's language, padded so that the bytes after it line up.
+QString shownVerdict(Verdict v)
+{
+    // In the order of Verdict.
+    static const char *const words[] = {QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "成功"),
+                                        QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "检验错"),
+                                        QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "应答不全"),
+                                        QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "无应答"),
+                                        QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "应答不符"),
+                                        QT_TRANSLATE_NOOP("vlm::CTrafficMonitorDlg", "迟到")};
+    static_assert(std::size(words) == size_t(Verdict::Late) + 1);
+    // Made once: the language is chosen before any window. A Chinese word is padded with the
+    // ideographic space, as wide as its characters.
+    static const QStringList padded = [] {
+        QStringList out;
+        qsizetype width = 0;
+        for (const char *w : words) {
+            out << CTrafficMonitorDlg::tr(w);
+            width = std::max(width, out.last().size());
+        }
+        for (QString &w : out)
+            w = w.leftJustified(width, w.isEmpty() || w[0].unicode() < 0x2E80 ? u' ' : QChar(0x3000));
+        return out;
+    }();
+    return padded[qsizetype(v)];
+}
 }  // namespace
 
 // The kept entries and, of them, the ones the port filter lets through.
@@ -49,8 +78,8 @@ public:
         return line(int(m_shown[size_t(index.row())] - m_first));
     }
 
-    // The entry `i` of those kept (0: the oldest) as the monitor shows it.
-    QString line(int i) const
+    // The entry `i` of those kept (0: the oldest) as the monitor shows or saves it.
+    QString line(int i, CTrafficMonitorDlg::For where = CTrafficMonitorDlg::For::Screen) const
     {
         const Kept &k = m_kept[size_t(i)];
         TrafficEntry e;
@@ -61,13 +90,13 @@ public:
         e.received = k.bytes.mid(k.sentBytes);
         e.verdict = k.verdict;
         e.note = k.note;
-        return CTrafficMonitorDlg::lineFor(e);
+        return CTrafficMonitorDlg::lineFor(e, where);
     }
-    QStringList shownLines() const
+    QStringList shownLines(CTrafficMonitorDlg::For where) const
     {
         QStringList out;
         for (qint64 at : m_shown)
-            out << line(int(at - m_first));
+            out << line(int(at - m_first), where);
         return out;
     }
     int kept() const { return int(m_kept.size()); }
@@ -213,13 +242,14 @@ CTrafficMonitorDlg::CTrafficMonitorDlg(QWidget *owner) : QDialog(owner)
 
 CTrafficMonitorDlg::~CTrafficMonitorDlg() { trafficlog::unlisten(); }
 
-QString CTrafficMonitorDlg::lineFor(const TrafficEntry &e)
+QString CTrafficMonitorDlg::lineFor(const TrafficEntry &e, For where)
 {
     // The verdict before the bytes, so that a long reply never pushes it out of sight.
     QString line = QStringLiteral("%1  %2  %3  %4  > %5  < %6")
                        .arg(QDateTime::fromMSecsSinceEpoch(e.msecs).toString(QStringLiteral("HH:mm:ss.zzz")), e.port)
                        .arg(e.baud)
-                       .arg(QString::fromLatin1(verdictWord(e.verdict)), -11)
+                       .arg(where == For::File ? QString::fromLatin1(verdictWord(e.verdict)).leftJustified(11)
+                                               : shownVerdict(e.verdict))
                        .arg(QString::fromLatin1(e.sent.toHex(' ')),
                             e.received.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(e.received.toHex(' ')));
     if (!e.note.isEmpty())
@@ -252,7 +282,9 @@ void CTrafficMonitorDlg::takeNew()
     showCounts();
 }
 
-QStringList CTrafficMonitorDlg::shownLines() const { return m_lines->shownLines(); }
+QStringList CTrafficMonitorDlg::shownLines() const { return m_lines->shownLines(For::Screen); }
+
+QStringList CTrafficMonitorDlg::savedLines() const { return m_lines->shownLines(For::File); }
 
 int CTrafficMonitorDlg::entriesKept() const { return m_lines->kept(); }
 
@@ -285,7 +317,7 @@ void CTrafficMonitorDlg::showCounts()
 
 QString CTrafficMonitorDlg::saveTo(const QString &path) const
 {
-    const QStringList lines = m_lines->shownLines();
+    const QStringList lines = savedLines();
     QByteArray text = lines.join(QLatin1Char('\n')).toUtf8();
     if (!lines.isEmpty())
         text.append('\n');
@@ -294,7 +326,8 @@ QString CTrafficMonitorDlg::saveTo(const QString &path) const
 
 void CTrafficMonitorDlg::saveAs()
 {
-    const QString path = Prompt::instance().saveFileName(this, tr("保存通讯记录"), tr("文本文件 (*.txt)"),
+    const QString path = Prompt::instance().saveFileName(this, FileKind::TrafficLog, tr("保存通讯记录"),
+                                                         tr("文本文件 (*.txt)"),
                                                          QStringLiteral("traffic.txt"));
     if (path.isEmpty())
         return;

@@ -32,13 +32,17 @@ public:
     explicit CTrafficMonitorDlg(QWidget *owner = nullptr);
     ~CTrafficMonitorDlg() override;
 
-    // One line as shown and saved: "HH:mm:ss.zzz  PORT  RATE  verdict  > HEX  < HEX".
-    static QString lineFor(const TrafficEntry &e);
-    // Writes the lines shown (after the filter) to `path`; an error text, or empty.
+    // One line: "HH:mm:ss.zzz  PORT  RATE  VERDICT  > HEX  < HEX  (NOTE)". On screen the
+    // verdict is in the interface's language; in a saved file it is always one of the words
+    // of verdictWord(), for the scripts that read it.
+    enum class For { Screen, File };
+    static QString lineFor(const TrafficEntry &e, For where = For::Screen);
+    // Writes the lines shown (after the filter) to `path`, in the file's words; an error text, or empty.
     QString saveTo(const QString &path) const;
     // Takes what the log holds now (the timer's work; tests call it to skip the wait).
     void takeNew();
     QStringList shownLines() const;
+    QStringList savedLines() const;  // the shown ones as saveTo writes them
     int entriesKept() const;
 
 private:
