@@ -49,7 +49,9 @@ done < build-win/windows-tests.txt
 # A COM port whose far end is socat: each connection to its TCP port gets a new
 # pseudo-terminal behind COM5; closing it hangs the line up, like a pulled adapter.
 peer_port=$(( 20000 + RANDOM % 20000 ))
-socat TCP-LISTEN:$peer_port,bind=127.0.0.1,reuseaddr,fork PTY,link="$work/com5",raw,echo=0 2>/dev/null &
+# (-t and unlink-close: a closing terminal's link must not take its successor's away.)
+socat -t 0.05 TCP-LISTEN:$peer_port,bind=127.0.0.1,reuseaddr,fork \
+  PTY,link="$work/com5",raw,echo=0,unlink-close=0 >/dev/null 2>&1 &
 pids+=($!)
 ln -sf "$work/com5" "$WINEPREFIX/dosdevices/com5"
 sleep 0.5
@@ -76,7 +78,7 @@ ls "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/" | gr
 
 # The installed vlmsim serves a line on TCP; socat puts it behind COM5, as a USB adapter would be.
 sim_port=$(( 20000 + RANDOM % 20000 ))
-wine "$inst/vlmsim.exe" kx310:1:9600 mz21:7:19200 --tcp $sim_port >"$work/sim.out" 2>"$work/sim.err" &
+wine "$inst/vlmsim.exe" kx310:1:9600 mz21:7:9600 --tcp $sim_port >"$work/sim.out" 2>"$work/sim.err" &
 pids+=($!)
 for _ in $(seq 50); do grep -q "^TCP" "$work/sim.out" 2>/dev/null && break; sleep 0.2; done
 grep -q "^TCP" "$work/sim.out" || { failed "vlmsim.exe --tcp did not start"; cat "$work/sim.err"; }
@@ -91,15 +93,15 @@ ln -sf "$work/adapter" "$WINEPREFIX/dosdevices/com5"
 ctl() { wine "$inst/vlmctl.exe" --lang zh "$@" 2>&1 | tr -d '\r'; }
 
 echo "== vlmctl.exe against vlmsim.exe behind COM5"
-out=$(ctl --port COM5 kx310 read)
-echo "$out" | sed 's/^/  /'
-echo "$out" | grep -q "温度" || failed "kx310 read"
-out=$(ctl --port COM5 mz21 search --from 5 --to 9)
-echo "$out" | sed 's/^/  /'
-echo "$out" | grep -q "19200" || failed "mz21 search"
+out=$(ctl --port COM5 --addr 1 kx310 read)
+echo "  kx310 read: $out"
+echo "$out" | grep -q "^temperature=[0-9.-]* humidity=[0-9.]*$" || failed "kx310 read"
+out=$(ctl --port COM5 mz21 search --rates 9600 2>/dev/null)
+echo "  mz21 search: $out"
+echo "$out" | grep -q "baud=9600 address=7" || failed "mz21 search"
 
 echo "== a pulled adapter during --watch"
-ctl --port COM5 --watch 500 kx310 read >"$work/watch.out" &
+ctl --port COM5 --addr 1 --watch --period 500 kx310 read >"$work/watch.out" &
 watch_pid=$!
 sleep 4
 kill "$adapter_pid"
@@ -110,6 +112,6 @@ kill -INT "$watch_pid" 2>/dev/null || true
 wineserver -k 2>/dev/null || true
 sed 's/^/  /' "$work/watch.out" | head -40
 grep -q "串口已断开" "$work/watch.out" || failed "the pulled adapter was not reported"
-sed -n '/串口已断开/,$p' "$work/watch.out" | grep -q "温度" || failed "no reading once the adapter was back"
+sed -n '/串口已断开/,$p' "$work/watch.out" | grep -q "^temperature=" || failed "no reading once the adapter was back"
 
 [ $fail -eq 0 ] && echo "== Windows tests passed" || { echo "== Windows tests FAILED"; exit 1; }

@@ -460,6 +460,8 @@ QList<ComPort::LateBytes> ComPort::settle()
     if (m_port->bytesAvailable() > 0) {
         const qint64 at = m_strayNs ? m_strayNs : nowNs();
         out.append(lateAt(m_port->readAll(), at));
+        // They were on the line: the silence before the next frame counts from them.
+        touch();
     }
     m_strayNs = 0;
     // Each reply still owed by a device known to answer late (or suspected of it) is

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTest>
 
 #include <atomic>
@@ -107,6 +108,21 @@ private:
 };
 
 qint64 msSince(QElapsedTimer &t) { return t.elapsed(); }
+
+// The port behind a peer that has just connected: socat makes its terminal a moment later,
+// as a plugged-in adapter appears a moment after it is plugged in.
+std::unique_ptr<ComPort> openCom(const QString &com, int baud)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (auto port = openPort(com, baud))
+            return port;
+        if (t.elapsed() > 3000)
+            return nullptr;
+        QThread::msleep(50);
+    }
+}
 }  // namespace
 
 class TestWinSerial : public QObject
@@ -132,8 +148,9 @@ private slots:
             p.sleep(150);
             p.send(kReplyA);
             p.receive(kRead.size());  // the second request: no answer
+            p.sleep(1000);
         }));
-        auto port = openPort(com, 9600);
+        auto port = openCom(com, 9600);
         QVERIFY(port);
         QElapsedTimer t;
         t.start();
@@ -158,7 +175,7 @@ private slots:
             p.sleep(400);
             p.send(kReplyA.mid(3));
         }));
-        auto port = openPort(com, 9600);
+        auto port = openCom(com, 9600);
         QVERIFY(port);
         QElapsedTimer t;
         t.start();
@@ -173,18 +190,24 @@ private slots:
     void silenceBeforeFrame()
     {
         qint64 gapMs = -1;
+        std::atomic<bool> strayed{false};
         Peer peer;
-        QVERIFY(peer.start([&gapMs](Peer &p) {
+        QVERIFY(peer.start([&gapMs, &strayed](Peer &p) {
             p.receive(kRead.size());
             p.send(kReplyA);
-            p.send(QByteArray(1, '\x55'));  // a stray byte right after the reply
+            p.sleep(100);
+            p.send(QByteArray(1, '\x55'));  // noise on the line just before the next request
+            strayed = true;
             if (p.receive(kRead.size()) == kRead)
                 gapMs = std::chrono::duration_cast<std::chrono::milliseconds>(p.received - p.sent).count();
             p.send(kReplyB);
         }));
-        auto port = openPort(com, 1200);
+        auto port = openCom(com, 1200);
         QVERIFY(port);
         QCOMPARE(int(exchange(*port, readRequest(1500)).outcome), int(Outcome::Good));
+        while (!strayed.load())
+            Peer::sleep(1);
+        Peer::sleep(10);  // through socat into the terminal
         const Reply b = exchange(*port, readRequest(1500));
         peer.join();
         QCOMPARE(b.bytes, kReplyB);
@@ -203,7 +226,7 @@ private slots:
             p.receive(kRead.size());
             p.send(kReplyB);
         }));
-        auto port = openPort(com, 9600);
+        auto port = openCom(com, 9600);
         QVERIFY(port);
         resetExchangeCounts();
         QCOMPARE(int(exchange(*port, readRequest(300)).outcome), int(Outcome::ShortWait));
@@ -225,7 +248,7 @@ private slots:
                 p.receive(kRead.size());
                 p.hangUp();
             }));
-            auto port = openPort(com, 9600);
+            auto port = openCom(com, 9600);
             QVERIFY(port);
             QCOMPARE(int(exchange(*port, readRequest(1000)).outcome), int(Outcome::Good));
             QElapsedTimer t;
@@ -243,7 +266,7 @@ private slots:
             p.receive(kRead.size());
             p.send(kReplyB);
         }));
-        auto port = openPort(com, 9600);
+        auto port = openCom(com, 9600);
         QVERIFY(port);
         QCOMPARE(exchange(*port, readRequest(1000)).bytes, kReplyB);
     }
@@ -257,7 +280,7 @@ private slots:
         QCOMPARE(canonicalPortName(QStringLiteral("tcp://127.0.0.1:9")), QStringLiteral("tcp://127.0.0.1:9"));
         Peer peer;
         QVERIFY(peer.start([](Peer &p) { p.receive(1, 1500); }));
-        auto port = openPort(com, 9600);
+        auto port = openCom(com, 9600);
         QVERIFY(port);
         QVERIFY(portHeldHere(com.toLower()));
         QVERIFY(!openPort(com.toLower(), 9600));
