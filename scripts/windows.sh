@@ -15,7 +15,7 @@ start=$(date +%s)
 # Debian's host Qt tools (moc, rcc, lrelease of the same version) come with the Linux setup.
 ./scripts/setup.sh
 pkgs=(g++-mingw-w64-x86-64-posix ninja-build nsis zip wine wine64 socat qt6-translations-l10n
-      fonts-wqy-microhei xvfb xauth dpkg-dev xz-utils)
+      fonts-wqy-microhei xvfb xauth x11-utils dpkg-dev xz-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -31,6 +31,9 @@ fi
 
 ./scripts/win/qt.sh
 qt="${VLM_QT_WIN:-${XDG_CACHE_HOME:-$HOME/.cache}/vlm-qt-win}/qt"
+# Qt's own Chinese texts, where Qt looks for them (the tests) and beside the programs (below).
+mkdir -p "$qt/translations"
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$qt/translations/"
 version=$(sed -n 's/^project(vlm .*VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)
 
 echo "== building the Windows programs"

@@ -1,5 +1,6 @@
 ; The Windows installer: makensis -DVERSION=x.y.z -DSTAGE=<folder with the files> -DOUT=<setup.exe>
-Unicode true
+; The programs are 64-bit: so is the installer (and Wine needs no 32-bit part to run it).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 

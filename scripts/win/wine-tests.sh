@@ -15,13 +15,23 @@ export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wineserver -k 2>/dev/null || true
+  wineserver -k >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail=0
 failed() { echo "FAIL: $*"; fail=1; }
 
+# Windows' own platform on a virtual X display: under Wine, Qt's offscreen platform cannot
+# make the windows the panel tests open. Wine's desktop
+# starts with the prefix, so the display comes first.
+display=:$(( 100 + RANDOM % 100 ))
+Xvfb "$display" -screen 0 1920x1080x24 >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display QT_QPA_PLATFORM=windows
+for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+
+t0=$(date +%s)
 echo "== Wine prefix"
 wineboot -i >/dev/null 2>&1
 wineserver -w
@@ -30,19 +40,19 @@ mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
 cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/windows/Fonts/"
 
 # Qt's DLLs and plugins for the test programs, straight from the cross-built Qt.
-export WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$root/build-win")"
+gcclib=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+export WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$gcclib");$(winepath -w /usr/x86_64-w64-mingw32/lib)"
 export QT_PLUGIN_PATH="$(winepath -w "$qt/plugins")"
-export QT_QPA_PLATFORM=offscreen
-
 echo "== test programs"
 while read -r t; do
-  [ -n "$t" ] || continue
+  [ -n "$t" ] && [ "$t" != tst_winserial_win ] || continue
   exe=$(find build-win/tests -name "$t.exe" | head -1)
   start=$(date +%s%N)
-  if timeout 300 wine "$exe" -silent >"$work/$t.log" 2>&1; then
+  # Results in a file of their own: whatever Wine prints stays apart.
+  if timeout 300 wine "$exe" -o "$(winepath -w "$work/$t.txt"),txt" >"$work/$t.log" 2>&1; then
     printf '  %-28s passed  %5d ms\n' "$t" $(( ($(date +%s%N) - start) / 1000000 ))
   else
-    failed "$t"; tail -30 "$work/$t.log"
+    failed "$t"; grep -E "^(FAIL|QWARN|QFATAL|   |Totals)|failure location" "$work/$t.txt" | head -30 || true
   fi
 done < build-win/windows-tests.txt
 
@@ -58,20 +68,21 @@ sleep 0.5
 
 echo "== Windows serial port"
 if VLM_TEST_COM=COM5 VLM_TEST_PEER=$peer_port timeout 300 wine "$(find build-win/tests -name tst_winserial_win.exe)" \
-    >"$work/winserial.log" 2>&1; then
-  grep -E "^(PASS|SKIP)" "$work/winserial.log" | sed 's/^/  /'
+    -o "$(winepath -w "$work/winserial.txt"),txt" >"$work/winserial.log" 2>&1; then
+  grep -E "^(PASS|SKIP)" "$work/winserial.txt" | sed 's/^/  /'
 else
-  failed tst_winserial_win; cat "$work/winserial.log"
+  failed tst_winserial_win; grep -E "^(PASS|FAIL|QWARN|   |Totals)|failure location" "$work/winserial.txt" | head -30 || true
 fi
-kill "${pids[-1]}"; unset 'pids[-1]'
+kill "${pids[-1]}" 2>/dev/null || true
+unset 'pids[-1]'
 
 echo "== installer"
 unset QT_PLUGIN_PATH WINEPATH QT_QPA_PLATFORM
-wine "build-win/vlm-tool-$version-setup.exe" /S
+wine "build-win/vlm-tool-$version-setup.exe" /S >/dev/null 2>&1
 wineserver -w
 inst="$WINEPREFIX/drive_c/Program Files/VLM Tool"
 [ -f "$inst/vlmctl.exe" ] || failed "installer: no vlmctl.exe in $inst"
-out=$(wine "$inst/vlmctl.exe" --version | tr -d '\r')
+out=$(wine "$inst/vlmctl.exe" --version 2>&1 | tr -d '\r' || true)
 [ "$out" = "vlmctl $version" ] && echo "  vlmctl.exe --version: $out" || failed "vlmctl --version: $out"
 ls "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/" | grep -q "VLM综合测试软件" \
   && echo "  Start-menu entry: VLM综合测试软件" || failed "no Start-menu entry"
@@ -90,13 +101,13 @@ adapter() {
 }
 adapter
 ln -sf "$work/adapter" "$WINEPREFIX/dosdevices/com5"
-ctl() { wine "$inst/vlmctl.exe" --lang zh "$@" 2>&1 | tr -d '\r'; }
+ctl() { wine "$inst/vlmctl.exe" --lang zh "$@" | tr -d '\r' || true; }
 
 echo "== vlmctl.exe against vlmsim.exe behind COM5"
 out=$(ctl --port COM5 --addr 1 kx310 read)
 echo "  kx310 read: $out"
 echo "$out" | grep -q "^temperature=[0-9.-]* humidity=[0-9.]*$" || failed "kx310 read"
-out=$(ctl --port COM5 mz21 search --rates 9600 2>/dev/null)
+out=$(ctl --port COM5 mz21 search --rates 9600 2>"$work/search.err")
 echo "  mz21 search: $out"
 echo "$out" | grep -q "baud=9600 address=7" || failed "mz21 search"
 
@@ -109,9 +120,10 @@ sleep 4
 adapter
 sleep 6
 kill -INT "$watch_pid" 2>/dev/null || true
-wineserver -k 2>/dev/null || true
+wineserver -k >/dev/null 2>&1 || true
 sed 's/^/  /' "$work/watch.out" | head -40
 grep -q "串口已断开" "$work/watch.out" || failed "the pulled adapter was not reported"
 sed -n '/串口已断开/,$p' "$work/watch.out" | grep -q "^temperature=" || failed "no reading once the adapter was back"
 
+echo "(Wine tests: $(( $(date +%s) - t0 )) s)"
 [ $fail -eq 0 ] && echo "== Windows tests passed" || { echo "== Windows tests FAILED"; exit 1; }

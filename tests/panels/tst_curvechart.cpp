@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -301,9 +302,14 @@ private slots:
         // The time under the mouse.
         auto *time = dlg.findChild<QLineEdit *>("time");
         const QPoint plotCentre = CurveDrawing::plotRect(ScreenRect).center();
-        QTest::mouseMove(dlg.chart(), plotCentre);
+        // Sent, not moved: a cursor moved by the test does not reach every window system.
+        auto hover = [&](QPoint at) {
+            QMouseEvent move(QEvent::MouseMove, at, dlg.chart()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(dlg.chart(), &move);
+        };
+        hover(plotCentre);
         QTRY_COMPARE(time->text(), QStringLiteral("09:00:00"));
-        QTest::mouseMove(dlg.chart(), QPoint(5, 5));
+        hover(QPoint(5, 5));
         QTRY_COMPARE(time->text(), QString());
 
         // Printing: cancelled prints nothing; OK prints one page.

@@ -141,6 +141,9 @@ private slots:
     // cannot be made. Under a home of the test's own.
     void documentsOfTheUser()
     {
+#ifdef Q_OS_WIN
+        QSKIP("on Windows the documents folder is the user's known folder, not one under HOME");
+#endif
         const QString override = documentsFolder();
         const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
         QTemporaryDir fakeHome;

@@ -114,7 +114,8 @@ private slots:
         QCOMPARE(reply.size(), 9);
         QCOMPARE(reply.left(3), QByteArray::fromHex("010404"));
         QVERIFY(first->state() == QAbstractSocket::UnconnectedState || first->waitForDisconnected(2000));
-        QCOMPARE(bus.counts().repliesSent, 2);
+        // Counted once the reply is out: a moment after its bytes may have arrived.
+        QTRY_COMPARE(bus.counts().repliesSent, 2);
     }
 
     // Unplugged with a client connected and a reply still owed: stop() returns at once,
