@@ -31,7 +31,7 @@ win=$(xdotool search --name "VLM" | head -1)
 xdotool windowmove "$win" 20 20
 sleep 1
 # The menu bar's first menu, then its first entry (the KX310 panel).
-xdotool mousemove 60 75 click 1; sleep 1
+xdotool mousemove 60 30 click 1; sleep 1
 xdotool key Down Return; sleep 6
 import -window root "$out/win-demo.png"
 wineserver -k 2>/dev/null || true

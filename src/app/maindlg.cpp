@@ -57,6 +57,10 @@ CMainDlg::CMainDlg(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(picture);
 
     buildMenu();
+    // A system whose menu font is wider than the picture (a Chinese Windows' own) would hide
+    // the last menus behind an arrow: the picture grows with the menu bar, in proportion.
+    if (const int menus = menuBar()->sizeHint().width(); menus > picture->width())
+        picture->setFixedSize(menus, 280 * menus / 530);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     vlm::restorePosition(QStringLiteral("mainWindow"), this);
 

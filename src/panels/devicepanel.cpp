@@ -16,6 +16,8 @@
 #include <QSpinBox>
 #include <QProgressBar>
 
+#include <algorithm>
+
 namespace vlm {
 
 SearchSetup standardSearch(const QList<int> &rates, const SearchSpec &search)
@@ -101,6 +103,12 @@ QGroupBox *DevicePanel::makeLinkGroup(const QStringList &rates, int baudIndex, c
         m_port->addItem(c.label, c.path);
     m_port->setMinimumContentsLength(14);
     m_port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // A longer name than the field was made for (the demo bus behind a TCP line) widens it.
+    int widest = 0;
+    for (int i = 0; i < m_port->count(); ++i)
+        widest = std::max(widest, m_port->fontMetrics().horizontalAdvance(m_port->itemText(i)));
+    if (widest + 30 > m_port->sizeHint().width())
+        m_port->setMinimumWidth(widest + 30);
     if (m_port->count() > 0)
         m_port->setCurrentIndex(0);
     m_baud = new QComboBox(box);
