@@ -57,6 +57,15 @@ bool modbusAnswer(const QByteArray &r, int address)
     return function == 0x04 && r.size() == 5 + quint8(r[2]);
 }
 
+// How many scannable models of `family` search at `baud`.
+qsizetype familyMembers(FrameFamily family, int baud)
+{
+    qsizetype n = 0;
+    for (const ModelEntry *m : scannableModels())
+        n += familiesAt({m}, baud) == QList<FrameFamily>{family};
+    return n;
+}
+
 struct FamilyAnswer
 {
     QByteArray bytes;  // empty: nobody answered in time
@@ -311,7 +320,10 @@ QList<Hit> probeStep(ComPort &port, const QList<const ModelEntry *> &models, int
                 members << m;
         if (const QList<const ModelEntry *> found = probeAddress(port, members, address, marginMs); !found.isEmpty())
             hits.append({found, baud, address});
-        else if (a.modbusDevice && askFamily(port, f, address, marginMs).modbusDevice)
+        // Unknown only when every model of the family was asked: else it may well be
+        // one of those left out.
+        else if (a.modbusDevice && members.size() == familyMembers(f, baud)
+                 && askFamily(port, f, address, marginMs).modbusDevice)
             hits.append({{}, baud, address});
     }
     return hits;
