@@ -12,6 +12,8 @@
 #include "support/scriptedpeer.h"
 #include "support/simfixture.h"
 
+#include <QStyle>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
@@ -78,6 +80,25 @@ private slots:
         QCOMPARE(dlg->findChild<QLabel *>("status")->text(), QString("扫描完成，找到 5 台设备"));
         QVERIFY(prompts.messages.isEmpty());
 
+        // In the order found; a click on a header sorts, numbers as numbers.
+        QHeaderView *header = table->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+        QStringList addresses;
+        for (int row = 0; row < table->rowCount(); ++row)
+            addresses << table->item(row, 1)->text();
+        QCOMPARE(addresses, (QStringList{"1", "2", "3", "5", "6"}));
+        QCOMPARE(table->item(0, 0)->text(), QString("EM20"));
+        // A double click on a sorted row opens the panel of that row's device.
+        QDialog *kx360 = nullptr;
+        connect(dlg.get(), &CBusScanDlg::panelOpened, this, [&kx360](QDialog *panel) { kx360 = panel; });
+        const QRect cell = table->visualItemRect(table->item(2, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(kx360);
+        QCOMPARE(PanelDriver(kx360).text(Address), QString("3"));
+        delete kx360;
+
         // A found row opens its model's panel, the link filled in.
         const int row = int(std::find_if(dlg->hits().cbegin(), dlg->hits().cend(),
                                          [](const busscan::Hit &h) { return h.word() == "mz21"; })
@@ -89,6 +110,40 @@ private slots:
         QCOMPARE(d.find<QComboBox>(Baud)->currentText(), QString("19200"));
         QCOMPARE(d.text(Address), QString("6"));
         QCOMPARE(static_cast<DevicePanel *>(panel.get())->portName(), sim.port());
+    }
+
+    // At 1x on a 1366x768 screen: every model in sight, no column of the table cut off;
+    // "全部型号" ticks and clears them all and shows a partial choice.
+    void windowShowsEverything()
+    {
+        auto dlg = std::make_unique<CBusScanDlg>(nullptr);
+        dlg->setAttribute(Qt::WA_DeleteOnClose, false);
+        dlg->show();
+        QVERIFY(dlg->width() <= 1366 && dlg->height() <= 740);
+        auto *models = dlg->findChild<QListWidget *>("models");
+        QCOMPARE(models->count(), int(busscan::scannableModels().size()));
+        for (int i = 0; i < models->count(); ++i)
+            QVERIFY(models->viewport()->rect().contains(models->visualItemRect(models->item(i))));
+        QVERIFY(models->findItems("EM45B/EM45 (EM45B)", Qt::MatchExactly).size() == 1);
+        auto *table = dlg->findChild<QTableWidget *>("found");
+        int columns = 0;
+        for (int c = 0; c < table->columnCount(); ++c)
+            columns += table->horizontalHeader()->sectionSize(c);
+        QVERIFY(columns <= table->viewport()->width());
+        QVERIFY(table->horizontalHeader()->sectionSize(0) >= table->fontMetrics().horizontalAdvance("未识别的Modbus设备"));
+
+        auto *all = dlg->findChild<QCheckBox *>("allModels");
+        const QPoint box(all->style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2, all->height() / 2);
+        QTest::mouseClick(all, Qt::LeftButton, {}, box);
+        for (int i = 0; i < models->count(); ++i)
+            QCOMPARE(models->item(i)->checkState(), Qt::Unchecked);
+        QTest::mouseClick(all, Qt::LeftButton, {}, box);
+        for (int i = 0; i < models->count(); ++i)
+            QCOMPARE(models->item(i)->checkState(), Qt::Checked);
+        models->item(2)->setCheckState(Qt::Unchecked);
+        QCOMPARE(all->checkState(), Qt::PartiallyChecked);
+        // The slow devices' note.
+        QVERIFY(dlg->findChild<QLabel *>("slowNote")->text().contains("应答慢于余量的设备扫描不到"));
     }
 
     void chosenModelsAndRatesOnly()

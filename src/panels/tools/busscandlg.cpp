@@ -87,7 +87,10 @@ CBusScanDlg::CBusScanDlg(QWidget *owner) : QDialog(owner), m_line(this)
     m_models = new QListWidget(this);
     m_models->setObjectName(QStringLiteral("models"));
     for (const ModelEntry *m : all) {
-        auto *item = new QListWidgetItem(m->title, m_models);
+        // Models of one panel share its title: the model's own name tells them apart.
+        const bool shared = std::count_if(all.cbegin(), all.cend(), [m](const ModelEntry *o) { return o->title == m->title; }) > 1;
+        auto *item = new QListWidgetItem(shared ? QStringLiteral("%1 (%2)").arg(m->title, m->word.toUpper()) : m->title,
+                                         m_models);
         item->setData(Qt::UserRole, m->word);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
@@ -133,6 +136,8 @@ CBusScanDlg::CBusScanDlg(QWidget *owner) : QDialog(owner), m_line(this)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSortingEnabled(true);
+    // In the order found until a header is clicked.
+    m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
