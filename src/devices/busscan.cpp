@@ -164,7 +164,9 @@ QByteArray familyProbe(FrameFamily family, int address)
 
 int familyWaitMs(FrameFamily family, int baud, int marginMs)
 {
-    return lineWaitMs(baud, int(familyProbe(family, 0).size()), 0, marginMs);
+    // The first byte of a reply is seen once it has crossed the line whole: its own
+    // character time on top of the request's.
+    return lineWaitMs(baud, int(familyProbe(family, 0).size()), 1, marginMs);
 }
 
 Order::Order(const Plan &plan)

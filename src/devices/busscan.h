@@ -30,7 +30,7 @@ QList<FrameFamily> familiesAt(const QList<const ModelEntry *> &models, int baud)
 // family answers (a Modbus device with data or an exception).
 QByteArray familyProbe(FrameFamily family, int address);
 // How long a family probe waits for the first byte of a reply: the request's line time,
-// the 3.5-character silence and the turnaround margin. A device slower than that is
+// the 3.5-character silence, the turnaround margin and that byte's own line time. A device slower than that is
 // not heard; its model's own search waits longer.
 int familyWaitMs(FrameFamily family, int baud, int marginMs);
 
