@@ -101,10 +101,13 @@ FamilyAnswer askFamily(ComPort &port, FrameFamily family, int address, int margi
     }
     a.modbusDevice = family == FrameFamily::Modbus && modbusAnswer(a.bytes, address);
     port.replyEnded(true, a.modbusDevice, firstMs, replyBytes);
-    trafficlog::record(port.displayName(), port.baud(), frame, a.bytes,
-                       a.modbusDevice ? Verdict::Good : Verdict::WrongReply,
-                       a.modbusDevice || family != FrameFamily::Modbus ? note + QStringLiteral(", answered")
-                                                                       : note + QStringLiteral(", no Modbus reply"));
+    // For the monitor only: any answer at all sends the family's models' probes.
+    Verdict verdict = Verdict::Good;
+    if (family == FrameFamily::Modbus && !a.modbusDevice)
+        verdict = crc16Matches(a.bytes) ? Verdict::WrongReply : Verdict::WrongCheck;
+    else if ((family == FrameFamily::Sum3E || family == FrameFamily::ShortSum) && !sumCheckMatches(a.bytes))
+        verdict = Verdict::WrongCheck;
+    trafficlog::record(port.displayName(), port.baud(), frame, a.bytes, verdict, note + QStringLiteral(", answered"));
     return a;
 }
 }  // namespace
