@@ -174,6 +174,12 @@ private slots:
         auto *start = dlg->findChild<QPushButton *>("start");
         QTest::mouseClick(start, Qt::LeftButton);
         QTest::qWait(200);
+        // 9600 first; the probes done and the time left while it runs.
+        const QString status = dlg->findChild<QLabel *>("status")->text();
+        QVERIFY2(QRegularExpression("^正在扫描：波特率9600 地址\\d+，已探测\\d+/\\d+次，剩余约(\\d+分)?\\d+秒$")
+                     .match(status)
+                     .hasMatch(),
+                 qPrintable(status));
         QTest::mouseClick(start, Qt::LeftButton);
         QVERIFY(!dlg->isScanning());
         QCOMPARE(start->text(), QString("开始扫描"));
