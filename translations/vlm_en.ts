@@ -57,6 +57,13 @@
     </message>
 </context>
 <context>
+    <name>BusScan</name>
+    <message>
+        <source>未识别的Modbus设备</source>
+        <translation>Unidentified Modbus device</translation>
+    </message>
+</context>
+<context>
     <name>CAboutDlg</name>
     <message>
         <source>关于 VLM综合测试软件</source>
@@ -1782,16 +1789,36 @@ SN: </translation>
         <translation>Scan done, %1 device(s) found</translation>
     </message>
     <message>
-        <source>正在扫描：波特率%1 地址%2</source>
-        <translation>Scanning: baud rate %1, address %2</translation>
-    </message>
-    <message>
         <source>打开串口失败!</source>
         <translation>Failed to open port!</translation>
     </message>
     <message>
         <source>%1 的面板尚未提供</source>
         <translation>No panel for %1 yet</translation>
+    </message>
+    <message>
+        <source>%1分%2秒</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>全部型号</source>
+        <translation>All models</translation>
+    </message>
+    <message>
+        <source>每个地址先按帧类型各探测一次，有应答才逐个型号确认。应答慢于余量的设备扫描不到，请用其型号面板的“搜索通讯参数”。</source>
+        <translation>Each address is probed once per frame type first; models are tried one by one only where a type answers. Devices that answer later than the margin are not found here: use &quot;Search parameters&quot; in their model&apos;s panel.</translation>
+    </message>
+    <message>
+        <source>正在扫描：波特率%1 地址%2，已探测%3/%4次，剩余约%5</source>
+        <translation>Scanning: %1 baud, address %2; %3 of %4 probes, about %5 left</translation>
+    </message>
+    <message>
+        <source>未识别的设备没有对应的面板</source>
+        <translation>An unidentified device has no panel</translation>
     </message>
 </context>
 <context>

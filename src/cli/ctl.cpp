@@ -685,7 +685,13 @@ int runScan(const Output &o, const QString &port, const busscan::Plan &plan)
     QList<Values> rows;
     const busscan::Step::Kind end = busscan::run(port, plan, flag, [&](const busscan::Step &s) {
         if (s.kind == busscan::Step::Progress)
-            line(stderr, QStringLiteral("scan %1 baud address %2").arg(s.baud).arg(s.address));
+            line(stderr, QStringLiteral("scan %1 baud address %2, probes %3/%4, time left %5:%6")
+                             .arg(s.baud)
+                             .arg(s.address)
+                             .arg(s.probesDone)
+                             .arg(s.probesTotal)
+                             .arg(s.msLeft / 60000)
+                             .arg(s.msLeft / 1000 % 60, 2, 10, QLatin1Char('0')));
         for (const busscan::Hit &h : s.hits) {
             rows << hitRow(h);
             // As it is found: a script reading the text sees each device at once.

@@ -115,7 +115,7 @@ ModelEntry makeModel(Model model)
         m.verbs.append(setPasswordVerb(setPassword));
     m.verbs += clearVerbs(b ? clearEnergyEm45B : clearEnergyEm45, clearCycles) +
                factoryVerbs(lock, unlock, calibrate);
-    m.verbs.append(searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d")));
+    m.verbs.append(searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"), FrameFamily::Modbus));
     return m;
 }
 }  // namespace

@@ -100,7 +100,7 @@ ModelEntry makeModel()
                setPasswordVerb(setPassword),
                plainVerb("clear-cycles", "Clears the eight energy cycle values.", clearCycles),
                plainVerb("reset-energy", "Resets the eight energy counts.", resetEnergy),
-               searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"))};
+               searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"), FrameFamily::Modbus)};
     return m;
 }
 }  // namespace

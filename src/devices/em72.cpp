@@ -94,7 +94,7 @@ ModelEntry makeModel()
                setBaudVerb(setBaud),
                setCtVerb(setCt)};
     m.verbs += clearVerbs(clearEnergy, clearCycles) + factoryVerbs(lock, unlock, calibrate);
-    m.verbs.append(searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d")));
+    m.verbs.append(searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"), FrameFamily::Modbus));
     return m;
 }
 }  // namespace

@@ -452,7 +452,7 @@ ModelEntry makeModel()
                zero,
                setAddressVerb(setAddress, addressRefusal),
                setBaudVerb(setBaud),
-               searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"))};
+               searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"), FrameFamily::Modbus)};
     return m;
 }
 }  // namespace

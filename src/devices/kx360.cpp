@@ -306,7 +306,7 @@ ModelEntry makeModel()
     const VerbSpec setRate =
         setBaudVerb([](ComPort &p, long long address, int baud) { return setBaud(p, address, int(rates().indexOf(baud))); });
 
-    const VerbSpec search = searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"));
+    const VerbSpec search = searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"), FrameFamily::Modbus);
 
     m.verbs = {readVerb,
                makeVerb(QStringLiteral("read-temp-offset"), QStringLiteral("Reads the temperature offset."),

@@ -61,12 +61,12 @@ VerbSpec setBaudVerb(BaudOp op, int lineBaud)
     return v;
 }
 
-VerbSpec searchVerb(SearchProbe probe, const QString &progress)
+VerbSpec searchVerb(SearchProbe probe, const QString &progress, FrameFamily family)
 {
     VerbSpec v;
     v.name = QStringLiteral("search");
     v.summary = QStringLiteral("Finds the device's rate and address.");
-    v.search = {std::move(probe), progress, {}};
+    v.search = {std::move(probe), family, progress, {}};
     v.keys = QStringList{"baud", "address"};
     return v;
 }

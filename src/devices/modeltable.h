@@ -90,6 +90,7 @@ using VerbOp = std::function<OpResult(ComPort &port, const VerbCall &call)>;
 struct SearchSpec
 {
     SearchProbe probe;
+    FrameFamily family = FrameFamily::Modbus;
     QString progress;   // the model's own progress wording: "%d" rate, then "%d" address
     QList<int> rates;   // empty: the model's offered rates
 };
@@ -136,7 +137,7 @@ using BaudOp = std::function<OpResult(ComPort &, long long address, int baud)>;
 VerbSpec setAddressVerb(AddressOp op, std::function<QString(long long newAddress)> refusal = {});
 // `lineBaud`: the rate the command always goes out at (0: --baud).
 VerbSpec setBaudVerb(BaudOp op, int lineBaud = 0);
-VerbSpec searchVerb(SearchProbe probe, const QString &progress);
+VerbSpec searchVerb(SearchProbe probe, const QString &progress, FrameFamily family);
 
 // One model as the command line (and its help) knows it: its word, its panel's initial
 // choices and its verbs.

@@ -312,7 +312,7 @@ ModelEntry makeModel()
                   [](const VerbCall &c) { return thresholdsRefusal(arg(c, "FULL"), arg(c, "STOP")); }),
         setAddressVerb(setAddress, addressRefusal),
         setBaudVerb(setBaud),
-        searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d")),
+        searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"), FrameFamily::ShortSum),
         multi,
     };
     return m;

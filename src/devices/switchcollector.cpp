@@ -9,7 +9,7 @@ namespace vlm {
 const SwitchCollector &mz21::collector()
 {
     static const SwitchCollector c{mz21::rates(), mz21::lampLabels(), mz21::readInputs, mz21::probe,
-                                   mz21::setAddress, mz21::newAddressRefusal, mz21::setBaud, 0, {}, false};
+                                   mz21::setAddress, mz21::newAddressRefusal, mz21::setBaud, 0, {}, false, FrameFamily::Modbus};
     return c;
 }
 
@@ -17,7 +17,7 @@ const SwitchCollector &mz44::collector()
 {
     static const SwitchCollector c{mz44::rates(), mz44::lampLabels(), mz44::readInputs, mz44::probe,
                                    mz44::setAddress, mz44::newAddressRefusal, mz44::setBaud, mz44::ConfigBaud,
-                                   mz44::addressRefusal, true};
+                                   mz44::addressRefusal, true, FrameFamily::Ascii};
     return c;
 }
 
@@ -38,7 +38,7 @@ ModelEntry collectorModel(const SwitchCollector &collector, const QString &word,
     read.keys = c->lampLabels;
 
     model.verbs = {read, setAddressVerb(c->setAddress, c->newAddressRefusal), setBaudVerb(c->setBaud, c->setBaudLineRate),
-                   searchVerb(c->probe, progress)};
+                   searchVerb(c->probe, progress, c->family)};
     return model;
 }
 

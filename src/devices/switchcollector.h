@@ -1,5 +1,6 @@
 #pragma once
 #include "devices/opresult.h"
+#include "link/paramsearch.h"
 
 #include <QList>
 #include <QStringList>
@@ -23,6 +24,7 @@ struct SwitchCollector
     // Refuses reading from an address (empty text: fine); may be empty.
     std::function<QString(long long address)> readRefusal;
     bool pollAddressFixedAtStart = false;  // else read anew at every tick
+    FrameFamily family = FrameFamily::Modbus;  // of its probe
 };
 
 namespace mz21 {

@@ -550,7 +550,7 @@ ModelEntry makeModel()
                code,
                back,
                rest,
-               searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"))};
+               searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"), FrameFamily::Sum3E)};
     return m;
 }
 }  // namespace

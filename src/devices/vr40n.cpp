@@ -89,7 +89,7 @@ ModelEntry makeModel()
                autostart,
                setAddressVerb(setAddress, vr40family::newAddressRefusal),
                setBaudVerb(setBaud),
-               searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"))};
+               searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"), FrameFamily::Sum3E)};
     return m;
 }
 }  // namespace

@@ -128,7 +128,7 @@ ModelEntry makeModel()
                         [](ComPort &p, const VerbCall &c) { return readRelays(p, c.address); }, {"relays"}),
                setAddressVerb(setAddress, vr40family::newAddressRefusal),
                setBaudVerb(setBaud),
-               searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"))};
+               searchVerb(probe, Tr::tr("正在搜索波特率%d地址%d"), FrameFamily::Sum3E)};
     return m;
 }
 }  // namespace

@@ -29,6 +29,15 @@ struct SearchFlag
 // Probes one address on an open port at the probe's rate; true when the device answered well.
 using SearchProbe = std::function<bool(ComPort &port, int address)>;
 
+// The frames a model's search probe speaks: a bus scan sends one read of each family
+// present among its models first, and the models' own probes only where it is answered.
+enum class FrameFamily {
+    Modbus,    // Modbus RTU framing, CRC-16 (also command codes of a model's own)
+    Sum3E,     // the checksum frame of type 0x3E (the VR40 family)
+    ShortSum,  // the short checksum frame 0x14 0x2F (the PX12)
+    Ascii,     // "$AA..." text commands (the MZ44)
+};
+
 enum class SearchEnd { Found, NotFound, PortError, Stopped };
 
 // The address-major order of a search: every ticked rate (in the given order) for

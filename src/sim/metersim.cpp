@@ -183,11 +183,12 @@ std::optional<SimReply> MeterSimDevice::answer(const QByteArray &frame, int /*li
     };
     switch (function) {
     case 0x04:
-        if (reg != 0x0000 || value != m_map.measureCount)
+        // Any run of the measurement words from the first, as a Modbus device reads them.
+        if (reg != 0x0000 || value < 1 || value > m_map.measureCount)
             return std::nullopt;
     {
         QList<quint16> regs = measurementsLocked([this] { return movingLocked(); });
-        regs.resize(m_map.measureCount);
+        regs.resize(value);
         return words(regs);
     }
     case 0x03: {

@@ -62,6 +62,9 @@ std::optional<SimReply> Mz21Device::answer(const QByteArray &frame, int lineBaud
         const auto in = inputsLocked();
         return SimReply{proto::modbusFrame({addr, 0x04, 0x02, in.first, in.second}), {}};
     }
+    // Input registers it does not hold: the Modbus exception "illegal data address".
+    if (f[1] == 0x04)
+        return SimReply{proto::modbusFrame({addr, 0x84, 0x02}), {}};
     if (f[1] == 0x05 && f[2] == 0x6D && f[3] == 0x2C && f[4] == 0x72 && f[5] == 0x7B) {
         m_armed = true;
         return SimReply{proto::modbusFrame({addr, 0x05, 0x02, 0x00, 0x01}), {}};

@@ -12,8 +12,11 @@
 #include "support/scriptedpeer.h"
 #include "support/simfixture.h"
 
+#include <QStyle>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
@@ -77,6 +80,25 @@ private slots:
         QCOMPARE(dlg->findChild<QLabel *>("status")->text(), QString("扫描完成，找到 5 台设备"));
         QVERIFY(prompts.messages.isEmpty());
 
+        // In the order found; a click on a header sorts, numbers as numbers.
+        QHeaderView *header = table->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+        QStringList addresses;
+        for (int row = 0; row < table->rowCount(); ++row)
+            addresses << table->item(row, 1)->text();
+        QCOMPARE(addresses, (QStringList{"1", "2", "3", "5", "6"}));
+        QCOMPARE(table->item(0, 0)->text(), QString("EM20"));
+        // A double click on a sorted row opens the panel of that row's device.
+        QDialog *kx360 = nullptr;
+        connect(dlg.get(), &CBusScanDlg::panelOpened, this, [&kx360](QDialog *panel) { kx360 = panel; });
+        const QRect cell = table->visualItemRect(table->item(2, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(kx360);
+        QCOMPARE(PanelDriver(kx360).text(Address), QString("3"));
+        delete kx360;
+
         // A found row opens its model's panel, the link filled in.
         const int row = int(std::find_if(dlg->hits().cbegin(), dlg->hits().cend(),
                                          [](const busscan::Hit &h) { return h.word() == "mz21"; })
@@ -88,6 +110,40 @@ private slots:
         QCOMPARE(d.find<QComboBox>(Baud)->currentText(), QString("19200"));
         QCOMPARE(d.text(Address), QString("6"));
         QCOMPARE(static_cast<DevicePanel *>(panel.get())->portName(), sim.port());
+    }
+
+    // At 1x on a 1366x768 screen: every model in sight, no column of the table cut off;
+    // "全部型号" ticks and clears them all and shows a partial choice.
+    void windowShowsEverything()
+    {
+        auto dlg = std::make_unique<CBusScanDlg>(nullptr);
+        dlg->setAttribute(Qt::WA_DeleteOnClose, false);
+        dlg->show();
+        QVERIFY(dlg->width() <= 1366 && dlg->height() <= 740);
+        auto *models = dlg->findChild<QListWidget *>("models");
+        QCOMPARE(models->count(), int(busscan::scannableModels().size()));
+        for (int i = 0; i < models->count(); ++i)
+            QVERIFY(models->viewport()->rect().contains(models->visualItemRect(models->item(i))));
+        QVERIFY(models->findItems("EM45B/EM45 (EM45B)", Qt::MatchExactly).size() == 1);
+        auto *table = dlg->findChild<QTableWidget *>("found");
+        int columns = 0;
+        for (int c = 0; c < table->columnCount(); ++c)
+            columns += table->horizontalHeader()->sectionSize(c);
+        QVERIFY(columns <= table->viewport()->width());
+        QVERIFY(table->horizontalHeader()->sectionSize(0) >= table->fontMetrics().horizontalAdvance("未识别的Modbus设备"));
+
+        auto *all = dlg->findChild<QCheckBox *>("allModels");
+        const QPoint box(all->style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2, all->height() / 2);
+        QTest::mouseClick(all, Qt::LeftButton, {}, box);
+        for (int i = 0; i < models->count(); ++i)
+            QCOMPARE(models->item(i)->checkState(), Qt::Unchecked);
+        QTest::mouseClick(all, Qt::LeftButton, {}, box);
+        for (int i = 0; i < models->count(); ++i)
+            QCOMPARE(models->item(i)->checkState(), Qt::Checked);
+        models->item(2)->setCheckState(Qt::Unchecked);
+        QCOMPARE(all->checkState(), Qt::PartiallyChecked);
+        // The slow devices' note.
+        QVERIFY(dlg->findChild<QLabel *>("slowNote")->text().contains("应答慢于余量的设备扫描不到"));
     }
 
     void chosenModelsAndRatesOnly()
@@ -118,6 +174,12 @@ private slots:
         auto *start = dlg->findChild<QPushButton *>("start");
         QTest::mouseClick(start, Qt::LeftButton);
         QTest::qWait(200);
+        // 9600 first; the probes done and the time left while it runs.
+        const QString status = dlg->findChild<QLabel *>("status")->text();
+        QVERIFY2(QRegularExpression("^正在扫描：波特率9600 地址\\d+，已探测\\d+/\\d+次，剩余约(\\d+分)?\\d+秒$")
+                     .match(status)
+                     .hasMatch(),
+                 qPrintable(status));
         QTest::mouseClick(start, Qt::LeftButton);
         QVERIFY(!dlg->isScanning());
         QCOMPARE(start->text(), QString("开始扫描"));
@@ -159,8 +221,16 @@ private slots:
                                                  "0", "--to", "6", "--margin", "3"});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
+        // 19200 before 4800: the common rates first.
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
-                 QString("model=kx360 address=3 baud=4800\nmodel=mz21 address=6 baud=19200\nscan done, 2 found found=2\n"));
+                 QString("model=mz21 address=6 baud=19200\nmodel=kx360 address=3 baud=4800\nscan done, 2 found found=2\n"));
+        // Progress with the family probes done and the time left; the last step owes nothing.
+        const QStringList progress = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        // 7 addresses at 5 rates, one Modbus probe each.
+        QCOMPARE(progress.size(), 35);
+        QCOMPARE(progress.first().section(',', 0, 1), QString("scan 9600 baud address 0, probes 1/35"));
+        QVERIFY(progress.first().contains(QRegularExpression(", time left \\d+:\\d\\d$")));
+        QCOMPARE(progress.last(), QString("scan 1200 baud address 6, probes 35/35, time left 0:00"));
 
         // --json: one object, the devices as its rows.
         p.start(qEnvironmentVariable("VLMCTL"), {"--json", "--port", sim.port(), "scan", "--models", "em20", "--rates",
@@ -243,15 +313,127 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
-                 QString("model=em45b address=21 baud=2400\nmodel=em72 address=24 baud=2400\n"
-                         "model=em45 address=22 baud=19200\nscan done, 3 found found=3\n"));
-        p.start(qEnvironmentVariable("VLMCTL"),
-                {"--port", bus->portPath(), "scan", "--rates", "9600", "--from", "41", "--to", "46"});
+                 QString("model=em45 address=22 baud=19200\nmodel=em45b address=21 baud=2400\n"
+                         "model=em72 address=24 baud=2400\nscan done, 3 found found=3\n"));
+    }
+
+    // Every device of the demo bus, each once, in three runs over the ranges its rates use:
+    // the KX315 (no search of its own) as an unknown Modbus device; the KX310 pair, the
+    // NV27, the VR90 and the PX30 (no search, other frames) not at all.
+    void demoBusEveryDeviceOnce_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("9600, 19200") << QStringList{"--rates", "9600,19200", "--from", "0", "--to", "70"}
+                                     << "model=modbus address=1 baud=9600\nmodel=vr40 address=42 baud=9600\n"
+                                        "model=vr40n address=46 baud=9600\nmodel=px12 address=60 baud=9600\n"
+                                        "model=px12 address=61 baud=9600\nmodel=px12 address=62 baud=9600\n"
+                                        "model=px12 address=64 baud=9600\nmodel=px12 address=65 baud=9600\n"
+                                        "model=mz44 address=12 baud=19200\nmodel=em45 address=22 baud=19200\n"
+                                        "model=fd300 address=33 baud=19200\nscan done, 11 found found=11\n";
+        QTest::newRow("4800, 2400") << QStringList{"--rates", "2400,4800", "--from", "3", "--to", "24"}
+                                    << "model=mz21 address=7 baud=4800\nmodel=em20 address=9 baud=4800\n"
+                                       "model=em60 address=23 baud=4800\nmodel=kx360 address=3 baud=2400\n"
+                                       "model=em45b address=21 baud=2400\nmodel=em72 address=24 baud=2400\n"
+                                       "scan done, 6 found found=6\n";
+        QTest::newRow("1200") << QStringList{"--rates", "1200", "--from", "40", "--to", "47"}
+                              << "model=vr40nx address=44 baud=1200\nscan done, 1 found found=1\n";
+    }
+    void demoBusEveryDeviceOnce()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, rows);
+        auto bus = sim::startDemoBus();
+        QVERIFY(bus);
+        QProcess p;
+        p.start(qEnvironmentVariable("VLMCTL"), QStringList{"--port", bus->portPath(), "scan"} + args);
         QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), rows);
         QCOMPARE(p.exitCode(), 0);
+    }
+
+    // A silent line hears the family probes alone, each a read: one Modbus read of input
+    // registers, the 0x3E and short 0x2F checksum reads, the ASCII read; never a 0x7E
+    // frame (codes, pulses and levels for air conditioners) and never a write.
+    void silentLineHearsOnlyFamilyReads()
+    {
+        // A device of each family far from the probed addresses: the simulator knows every
+        // frame it hears.
+        SimFixture sim({{"em20", 200, 9600}, {"vr40", 200, 9600}, {"px12", 201, 9600}, {"mz44", 202, 9600}});
+        QVERIFY(sim.ok());
+        QProcess p;
+        p.start(qEnvironmentVariable("VLMCTL"),
+                {"--port", sim.port(), "scan", "--rates", "9600,1200", "--from", "5", "--to", "6", "--margin", "5"});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 1);
+        QStringList heard;
+        for (const sim::ReceivedFrame &f : sim.bus.frameLog())
+            heard << QString("%1 %2").arg(f.baud).arg(QString::fromLatin1(f.bytes.toHex()));
+        // Family by family at each address, 9600 before 1200 (the PX12 has no 1200).
+        const QStringList expected{
+            "9600 050400000005318d", "9600 143e0005000000ffbc", "9600 142f050000ffcb", "9600 243035360d",
+            "9600 06040000000531be", "9600 143e0006000000ffbb", "9600 142f060000ffca", "9600 243036360d",
+            "1200 050400000005318d", "1200 143e0005000000ffbc", "1200 243035360d",
+            "1200 06040000000531be", "1200 143e0006000000ffbb", "1200 243036360d",
+        };
+        QCOMPARE(heard.join('\n'), expected.join('\n'));
+        for (const sim::ReceivedFrame &f : sim.bus.frameLog()) {
+            QVERIFY(quint8(f.bytes[0]) != 0x7E);
+            if (quint8(f.bytes[0]) != 0x14 && f.bytes[0] != '$')
+                QCOMPARE(int(f.bytes[1]), 0x04);  // Modbus: a read of input registers
+        }
+    }
+
+    // A Modbus device that answers the family read but none of the models' probes is a
+    // row of its own; the replies are written from the Modbus rule, not the simulator.
+    void unknownModbusDevice_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("data") << QByteArray::fromHex("02040a000100020003000400053f2c") << "modbus";
+        QTest::newRow("exception") << QByteArray::fromHex("02840232c1") << "modbus";
+        QTest::newRow("bad CRC") << QByteArray::fromHex("02840232c2") << "";
+        QTest::newRow("other address") << QByteArray::fromHex("0304") << "";
+    }
+    void unknownModbusDevice()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, word);
+        ScriptedPeer peer;
+        QVERIFY(peer.start());
+        peer.answer(QByteArray::fromHex("020400000005303a"), reply);  // the family read at address 2
+        auto port = openPort(peer.portPath(), 9600);
+        QVERIFY(port);
+        const QList<busscan::Hit> hits = busscan::probeStep(*port, busscan::scannableModels(), 2, 20);
+        QCOMPARE(hits.isEmpty() ? QString() : hits[0].word(), word);
+        if (word.isEmpty())
+            return;
+        QCOMPARE(hits.size(), 1);
+        QCOMPARE(hits[0].title(), QString("未识别的Modbus设备"));
+        // The models' own probes went out in between, and the family read twice.
+        QCOMPARE(peer.heard().count(QByteArray::fromHex("020400000005303a")), 2);
+        QVERIFY(peer.heard().size() > 2);
+        port.reset();
+
+        // The command line names it "modbus"; the window lists it and has no panel for it.
+        QProcess p;
+        p.start(qEnvironmentVariable("VLMCTL"), {"--port", peer.portPath(), "scan", "--rates", "9600", "--from", "2",
+                                                 "--to", "2"});
+        QVERIFY(p.waitForFinished(30000));
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
-                 QString("model=vr40 address=42 baud=9600\nmodel=vr40n address=46 baud=9600\n"
-                         "scan done, 2 found found=2\n"));
+                 QString("model=modbus address=2 baud=9600\nscan done, 1 found found=1\n"));
+        auto dlg = openScan(peer.portPath(), 2, 2);
+        dlg->findChild<QSpinBox *>("margin")->setValue(20);  // a peer of our own is slower than the simulator
+        for (QCheckBox *box : dlg->findChildren<QCheckBox *>())
+            if (box->objectName().startsWith("rate"))
+                box->setChecked(box->text() == "9600");
+        QTest::mouseClick(dlg->findChild<QPushButton *>("start"), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return !dlg->isScanning(); }, 30000));
+        auto *table = dlg->findChild<QTableWidget *>("found");
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 0)->text(), QString("未识别的Modbus设备"));
+        QVERIFY(!dlg->openRow(0));
+        QCOMPARE(prompts.messages, QStringList{"未识别的设备没有对应的面板"});
     }
 };
 

@@ -30,10 +30,15 @@ namespace {
 struct ProbeResult
 {
     bool portError = false;
-    int baud = 0;
-    int address = 0;
-    QList<const ModelEntry *> found;
+    QList<busscan::Hit> hits;
 };
+
+// "3分20秒", "45秒".
+QString durationText(qint64 ms)
+{
+    const qint64 s = (ms + 999) / 1000;
+    return s >= 60 ? CBusScanDlg::tr("%1分%2秒").arg(s / 60).arg(s % 60) : CBusScanDlg::tr("%1秒").arg(s);
+}
 }  // namespace
 
 CBusScanDlg::CBusScanDlg(QWidget *owner) : QDialog(owner), m_line(this)
@@ -82,12 +87,33 @@ CBusScanDlg::CBusScanDlg(QWidget *owner) : QDialog(owner), m_line(this)
     m_models = new QListWidget(this);
     m_models->setObjectName(QStringLiteral("models"));
     for (const ModelEntry *m : all) {
-        auto *item = new QListWidgetItem(m->title, m_models);
+        // Models of one panel share its title: the model's own name tells them apart.
+        const bool shared = std::count_if(all.cbegin(), all.cend(), [m](const ModelEntry *o) { return o->title == m->title; }) > 1;
+        auto *item = new QListWidgetItem(shared ? QStringLiteral("%1 (%2)").arg(m->title, m->word.toUpper()) : m->title,
+                                         m_models);
         item->setData(Qt::UserRole, m->word);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
-    m_models->setMaximumHeight(m_models->sizeHintForRow(0) * 6 + 4);
+    // Every model in sight: no scrolling to find the one left out.
+    m_models->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_models->setFixedHeight(m_models->sizeHintForRow(0) * m_models->count() + 2 * m_models->frameWidth());
+    m_models->setMinimumWidth(m_models->sizeHintForColumn(0) + 2 * m_models->frameWidth() + 8);
+    m_allModels = new QCheckBox(tr("全部型号"), this);
+    m_allModels->setObjectName(QStringLiteral("allModels"));
+    m_allModels->setChecked(true);
+    connect(m_allModels, &QCheckBox::clicked, this, [this](bool on) {
+        for (int i = 0; i < m_models->count(); ++i)
+            m_models->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    });
+    connect(m_models, &QListWidget::itemChanged, this, [this] {
+        int ticked = 0;
+        for (int i = 0; i < m_models->count(); ++i)
+            ticked += m_models->item(i)->checkState() == Qt::Checked;
+        m_allModels->setCheckState(ticked == m_models->count() ? Qt::Checked
+                                   : ticked == 0            ? Qt::Unchecked
+                                                            : Qt::PartiallyChecked);
+    });
 
     m_start = new QPushButton(tr("开始扫描"), this);
     m_start->setObjectName(QStringLiteral("start"));
@@ -98,21 +124,31 @@ CBusScanDlg::CBusScanDlg(QWidget *owner) : QDialog(owner), m_line(this)
     m_progress->setValue(0);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
+    auto *slow = new QLabel(tr("每个地址先按帧类型各探测一次，有应答才逐个型号确认。"
+                               "应答慢于余量的设备扫描不到，请用其型号面板的“搜索通讯参数”。"),
+                            this);
+    slow->setObjectName(QStringLiteral("slowNote"));
+    slow->setWordWrap(true);
 
     m_table = new QTableWidget(0, 3, this);
     m_table->setObjectName(QStringLiteral("found"));
     m_table->setHorizontalHeaderLabels({tr("型号"), tr("地址"), tr("波特率")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSortingEnabled(true);
+    // In the order found until a header is clicked.
+    m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->setMinimumHeight(160);
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { openRow(row); });
+    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    m_table->setMinimumSize(360, 200);
+    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { openTableRow(row); });
     auto *open = new QPushButton(tr("打开面板"), this);
     open->setObjectName(QStringLiteral("open"));
     connect(open, &QPushButton::clicked, this, [this] {
         if (m_table->currentRow() >= 0)
-            openRow(m_table->currentRow());
+            openTableRow(m_table->currentRow());
     });
 
     auto *form = new QFormLayout;
@@ -124,18 +160,28 @@ CBusScanDlg::CBusScanDlg(QWidget *owner) : QDialog(owner), m_line(this)
     range->addStretch();
     form->addRow(tr("地址:"), range);
     form->addRow(tr("应答余量:"), m_margin);
-    form->addRow(tr("型号:"), m_models);
+    auto *modelBox = new QVBoxLayout;
+    modelBox->addWidget(m_allModels);
+    modelBox->addWidget(m_models);
+    form->addRow(tr("型号:"), modelBox);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(rateBox);
+    // Settings on the left, the scan and what it found on the right.
+    auto *settings = new QVBoxLayout;
+    settings->addLayout(form);
+    settings->addWidget(rateBox);
+    settings->addStretch();
+    auto *results = new QVBoxLayout;
     auto *run = new QHBoxLayout;
     run->addWidget(m_start);
     run->addWidget(m_progress, 1);
-    layout->addLayout(run);
-    layout->addWidget(m_status);
-    layout->addWidget(m_table, 1);
-    layout->addWidget(open, 0, Qt::AlignRight);
+    results->addLayout(run);
+    results->addWidget(m_status);
+    results->addWidget(slow);
+    results->addWidget(m_table, 1);
+    results->addWidget(open, 0, Qt::AlignRight);
+    auto *layout = new QHBoxLayout(this);
+    layout->addLayout(settings);
+    layout->addLayout(results, 1);
 }
 
 CBusScanDlg::~CBusScanDlg() = default;
@@ -187,8 +233,9 @@ void CBusScanDlg::toggle()
     m_scanPort = portName();
     m_hits.clear();
     m_table->setRowCount(0);
-    m_progress->setRange(0, m_order->total());
+    m_progress->setRange(0, int(m_order->probesTotal()));
     m_progress->setValue(0);
+    m_clock.start();
     m_scanning = true;
     m_start->setText(tr("停止扫描"));
     ++m_serial;
@@ -206,15 +253,20 @@ void CBusScanDlg::next()
     const QList<const ModelEntry *> models = m_plan.models;
     const int margin = m_plan.marginMs;
     const int serial = m_serial;
-    m_status->setText(tr("正在扫描：波特率%1 地址%2").arg(baud).arg(address));
-    // One address (all models) a job, so that other windows' exchanges go out between them.
+    m_status->setText(tr("正在扫描：波特率%1 地址%2，已探测%3/%4次，剩余约%5")
+                          .arg(baud)
+                          .arg(address)
+                          .arg(m_order->probesDone())
+                          .arg(m_order->probesTotal())
+                          .arg(durationText(m_order->msLeft(m_clock.elapsed()))));
+    // One address (all families) a job, so that other windows' exchanges go out between them.
     m_line.run<ProbeResult>(
         m_scanPort,
         [models, baud, address, margin](LineAccess &access) {
             ComPort *port = access.port(baud);
             if (!port)
-                return ProbeResult{true, baud, address, {}};
-            return ProbeResult{false, baud, address, busscan::probeAddress(*port, models, address, margin)};
+                return ProbeResult{true, {}};
+            return ProbeResult{false, busscan::probeStep(*port, models, address, margin)};
         },
         [this, serial](ProbeResult r) {
             if (serial != m_serial)
@@ -223,21 +275,37 @@ void CBusScanDlg::next()
                 finish(tr("打开串口失败!"));
                 return;
             }
-            if (!r.found.isEmpty())
-                addHit({r.found, r.baud, r.address});
-            m_progress->setValue(m_order->done());
+            for (const busscan::Hit &h : r.hits)
+                addHit(h);
+            m_progress->setValue(int(m_order->probesDone()));
             next();
         });
 }
 
 void CBusScanDlg::addHit(const busscan::Hit &hit)
 {
+    const int index = int(m_hits.size());
     m_hits << hit;
+    // Sorting moves rows while they are filled in: off until the row is whole.
+    m_table->setSortingEnabled(false);
     const int row = m_table->rowCount();
     m_table->insertRow(row);
-    m_table->setItem(row, 0, new QTableWidgetItem(hit.title()));
-    m_table->setItem(row, 1, new QTableWidgetItem(QString::number(hit.address)));
-    m_table->setItem(row, 2, new QTableWidgetItem(QString::number(hit.baud)));
+    auto *model = new QTableWidgetItem(hit.title());
+    model->setData(Qt::UserRole, index);
+    m_table->setItem(row, 0, model);
+    // Numbers sort as numbers.
+    for (const auto &[column, value] : {std::pair{1, hit.address}, std::pair{2, hit.baud}}) {
+        auto *item = new QTableWidgetItem;
+        item->setData(Qt::DisplayRole, value);
+        m_table->setItem(row, column, item);
+    }
+    m_table->setSortingEnabled(true);
+}
+
+void CBusScanDlg::openTableRow(int row)
+{
+    if (const QTableWidgetItem *item = m_table->item(row, 0))
+        openRow(item->data(Qt::UserRole).toInt());
 }
 
 void CBusScanDlg::finish(const QString &status)
@@ -249,11 +317,15 @@ void CBusScanDlg::finish(const QString &status)
     emit finished_();
 }
 
-QDialog *CBusScanDlg::openRow(int row)
+QDialog *CBusScanDlg::openRow(int index)
 {
-    if (row < 0 || row >= m_hits.size())
+    if (index < 0 || index >= m_hits.size())
         return nullptr;
-    const busscan::Hit hit = m_hits[row];
+    const busscan::Hit hit = m_hits[index];
+    if (hit.unknown()) {
+        showMessage(this, tr("未识别的设备没有对应的面板"));
+        return nullptr;
+    }
     // The panel of the model's menu entry: its caption is the model's title in brackets.
     // Models not told apart: the first one's.
     const QString caption = entryCaption(hit.models.first()->title);

@@ -3,6 +3,7 @@
 #include "link/line.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <memory>
 
 class QCheckBox;
@@ -16,7 +17,8 @@ class QTableWidget;
 
 namespace vlm {
 
-// Bus discovery: every chosen model's probe at every ticked rate and address of a range,
+// Bus discovery: at every ticked rate (common ones first) and address of a range one probe
+// per frame family of the chosen models, their own probes only where a family answers;
 // one address a job on the shared line (other windows' exchanges go out between them),
 // each device listed as it is found. A found row opens its model's panel with the port,
 // rate and address filled in.
@@ -28,9 +30,10 @@ public:
     ~CBusScanDlg() override;
 
     bool isScanning() const { return m_scanning; }
+    // In the order found, whatever order the table is sorted in.
     QList<busscan::Hit> hits() const { return m_hits; }
-    // Opens the panel of the found row `row`; nullptr when its model has no panel yet.
-    QDialog *openRow(int row);
+    // Opens the panel of hits()[index]; nullptr when its model has no panel (yet).
+    QDialog *openRow(int index);
 
 signals:
     void finished_();  // the scan ended (done, stopped or the port failed)
@@ -44,6 +47,7 @@ private:
     void next();
     void finish(const QString &status);
     void addHit(const busscan::Hit &hit);
+    void openTableRow(int row);
     QString portName() const;
 
     LineClient m_line;
@@ -54,12 +58,14 @@ private:
     QSpinBox *m_to = nullptr;
     QSpinBox *m_margin = nullptr;
     QListWidget *m_models = nullptr;
+    QCheckBox *m_allModels = nullptr;
     QPushButton *m_start = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_status = nullptr;
     QTableWidget *m_table = nullptr;
 
     std::unique_ptr<busscan::Order> m_order;
+    QElapsedTimer m_clock;
     busscan::Plan m_plan;
     QString m_scanPort;
     std::shared_ptr<LineClaim> m_claim;
