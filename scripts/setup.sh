@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need; quiet and quick when present.
-# Packages named as arguments come too (the package scripts' own tools).
+# Packages named as arguments come too (the package and Windows scripts' own tools).
 set -euo pipefail
 # qt6-tools-dev and qt6-l10n-tools: the linguist tools that build the English translation;
 # qt6-translations-l10n: Qt's own dialogs in Chinese; clang and libclang-rt-14-dev: the fuzz targets.

@@ -13,21 +13,8 @@ case "$mode" in build|test) ;; *) echo "usage: scripts/windows.sh [build|test]" 
 start=$(date +%s)
 
 # Debian's host Qt tools (moc, rcc, lrelease of the same version) come with the Linux setup.
-./scripts/setup.sh
-pkgs=(g++-mingw-w64-x86-64-posix ninja-build nsis zip wine wine64 socat qt6-translations-l10n
-      fonts-wqy-microhei xvfb xauth x11-utils dpkg-dev xz-utils)
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+./scripts/setup.sh g++-mingw-w64-x86-64-posix ninja-build nsis zip wine wine64 socat \
+  xvfb xauth x11-utils dpkg-dev xz-utils
 
 ./scripts/win/qt.sh
 qt="${VLM_QT_WIN:-${XDG_CACHE_HOME:-$HOME/.cache}/vlm-qt-win}/qt"
