@@ -160,7 +160,11 @@ int main(int argc, char *argv[])
         return 1;
     const QString out = args.isEmpty() ? QStringLiteral("docs") : args.first();
     QDir().mkpath(out);
+#ifdef Q_OS_WIN
+    auto bus = vlm::sim::startDemoBusTcp();  // no pseudo-terminals there
+#else
     auto bus = vlm::sim::startDemoBus();
+#endif
     if (!bus)
         return 1;
     vlm::setSimulatedBusPath(bus->portPath());

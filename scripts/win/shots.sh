@@ -38,8 +38,9 @@ wineserver -k 2>/dev/null || true
 
 # The README's set, drawn by the Windows build.
 mkdir -p "$work/set"
-WINEPATH="$(winepath -w "$qt/bin")" QT_PLUGIN_PATH="$(winepath -w "$qt/plugins")" \
-  wine "$root/build-win/vlmshots.exe" "$(winepath -w "$work/set")" >/dev/null 2>&1 || true
+gcclib=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$gcclib");$(winepath -w /usr/x86_64-w64-mingw32/lib)" QT_PLUGIN_PATH="$(winepath -w "$qt/plugins")" \
+  timeout 600 wine "$root/build-win/vlmshots.exe" "$(winepath -w "$work/set")" >"$work/vlmshots.log" 2>&1 || true
 for f in main kx310; do
   [ -f "$work/set/$f.png" ] && cp "$work/set/$f.png" "$out/win-$f.png"
 done
