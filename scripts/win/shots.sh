@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the Windows build under Wine, for the README (docs/win-*.png):
 #   win-demo.png    vlmtool.exe --demo as Wine shows it on an X display, the KX310 panel
-#                   opened from its menu and polling the demo bus;
-#   win-*.png       vlmshots.exe's set, drawn by the Windows build of Qt.
+#                   opened from its menu;
+#   win-kx310.png, win-filedialog.png   from vlmshots.exe, drawn by the Windows build of Qt.
 # Needs scripts/windows.sh first. Wine gets a prefix of its own with Debian's Chinese font.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -41,7 +41,7 @@ mkdir -p "$work/set"
 gcclib=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$gcclib");$(winepath -w /usr/x86_64-w64-mingw32/lib)" QT_PLUGIN_PATH="$(winepath -w "$qt/plugins")" \
   timeout 600 wine "$root/build-win/vlmshots.exe" "$(winepath -w "$work/set")" >"$work/vlmshots.log" 2>&1 || true
-for f in main kx310; do
+for f in kx310 filedialog; do
   [ -f "$work/set/$f.png" ] && cp "$work/set/$f.png" "$out/win-$f.png"
 done
 ls -la "$out"/win-*.png
