@@ -23,6 +23,13 @@ struct Tr
 
 QString csvField(const QString &text)
 {
+    // A number padded for the screen (" 1.5") would be read as text by a spreadsheet.
+    if (const QString bare = text.trimmed(); bare.size() != text.size()) {
+        bool number = false;
+        bare.toDouble(&number);
+        if (number)
+            return bare;
+    }
     static const QList<QChar> special = {u',', u'"', u'\n', u'\r'};
     bool quote = false;
     for (QChar c : special)

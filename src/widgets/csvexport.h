@@ -10,7 +10,8 @@ namespace vlm {
 
 // Comma-separated text as spreadsheet programs read it: UTF-8 with a byte-order mark (so
 // the Chinese headings come out right), CRLF line ends, a field quoted when it holds a
-// comma, a quote or a line break, and its quotes doubled.
+// comma, a quote or a line break, and its quotes doubled; a number without the blanks that
+// line it up on the screen.
 QString csvField(const QString &text);
 QByteArray csvDocument(const QList<QStringList> &rows);
 

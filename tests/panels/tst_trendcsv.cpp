@@ -256,6 +256,26 @@ private slots:
                                            {"3", "", "两行\r\n之二"}}));
     }
 
+    // What a spreadsheet reads as a number stays one; text keeps its blanks.
+    void csvFields_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("padded number") << " 1.5" << "1.5";
+        QTest::newRow("padded negative") << "  -12.0 " << "-12.0";
+        QTest::newRow("plain number") << "25.0" << "25.0";
+        QTest::newRow("padded text") << " 开" << " 开";
+        QTest::newRow("number with a unit") << " 1.5 ℃" << " 1.5 ℃";
+        QTest::newRow("comma") << "1,5" << "\"1,5\"";
+        QTest::newRow("blank") << "  " << "  ";
+    }
+    void csvFields()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, field);
+        QCOMPARE(csvField(shown), field);
+    }
+
     void failedSaveIsReportedAndKeepsTheOldFile()
     {
         LogPanel p;
