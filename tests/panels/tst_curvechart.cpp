@@ -276,23 +276,29 @@ private slots:
         QCOMPARE(dlg.windowTitle(), QStringLiteral("2026-03-14 08:00:00.bin"));
         QTreeWidget *tree = dlg.tree();
         QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("曲线组"));
-        QCOMPARE(tree->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        // The group's tick follows its batteries': all drawn at first.
+        QCOMPARE(tree->topLevelItem(0)->checkState(0), Qt::Checked);
         QCOMPARE(tree->topLevelItem(0)->childCount(), 40);
         QCOMPARE(dlg.cellItem(39)->text(0), QStringLiteral("电池40"));
 
         // The third cell twice: as it was; the root: nothing.
         dlg.toggleItem(dlg.cellItem(2));
         QVERIFY(!dlg.chart()->isCurveVisible(2));
+        QCOMPARE(tree->topLevelItem(0)->checkState(0), Qt::PartiallyChecked);
         dlg.toggleItem(dlg.cellItem(2));
         QVERIFY(dlg.chart()->isCurveVisible(2));
         dlg.toggleItem(tree->topLevelItem(0));
-        QCOMPARE(tree->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        QCOMPARE(tree->topLevelItem(0)->checkState(0), Qt::Checked);
+        for (int i = 0; i < Cells; ++i)
+            QVERIFY(dlg.chart()->isCurveVisible(i));
 
         auto *all = dlg.findChild<QCheckBox *>("selectAll");
         all->click();
         for (int i = 0; i < Cells; ++i)
             QVERIFY(!dlg.chart()->isCurveVisible(i));
+        QCOMPARE(tree->topLevelItem(0)->checkState(0), Qt::Unchecked);
         dlg.toggleItem(dlg.cellItem(4));
+        QCOMPARE(tree->topLevelItem(0)->checkState(0), Qt::PartiallyChecked);
         // Shown again: the ticks follow what is drawn.
         dlg.accept();
         dlg.showFor(QStringLiteral("x.bin"));

@@ -99,7 +99,8 @@ void CCurveDlg::rebuildTree()
     m_building = true;
     m_tree->clear();
     auto *root = new QTreeWidgetItem(m_tree, {tr("曲线组")});
-    root->setFlags(root->flags() | Qt::ItemIsUserCheckable);
+    // Its tick follows the batteries': all, none or some (and a click on it sets them all).
+    root->setFlags(root->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
     root->setCheckState(0, Qt::Unchecked);
     for (int i = 0; i < px30::Cells; ++i) {
         auto *item = new QTreeWidgetItem(root, {QString::asprintf(tr("电池%d").toUtf8().constData(), i + 1)});
