@@ -179,6 +179,26 @@ QColor TrendPlot::seriesColor(int series)
     return colors[series % colors.size()];
 }
 
+QList<qint64> TrendPlot::timeMarks(qint64 t0, qint64 t1)
+{
+    static constexpr qint64 kSteps[] = {1000, 2000, 5000, 10000, 15000, 30000, 60000, 120000, 300000, 600000,
+                                        900000, 1800000, 3600000, 7200000, 10800000, 21600000, 43200000, 86400000};
+    QList<qint64> marks;
+    if (t1 < t0)
+        return marks;
+    // Whole steps of the local clock: counted from local midnight's grid, not UTC's.
+    const qint64 offset = qint64(QDateTime::fromMSecsSinceEpoch(t0).offsetFromUtc()) * 1000;
+    for (qint64 step : kSteps) {
+        const qint64 first = (t0 + offset + step - 1) / step * step - offset;
+        if (first + 5 * step > t1 || step == kSteps[std::size(kSteps) - 1]) {
+            for (qint64 t = first; t <= t1; t += step)
+                marks.append(t);
+            return marks;
+        }
+    }
+    return marks;
+}
+
 TrendPlot::Range TrendPlot::range() const
 {
     Range r;
@@ -198,6 +218,7 @@ TrendPlot::Range TrendPlot::range() const
                 anyValue = true;
             }
         }
+    r.timed = anyTime;
     // At least ten seconds across, and a flat line in the middle of a span of one.
     if (r.t1 - r.t0 < 10000)
         r.t1 = r.t0 + 10000;
@@ -258,9 +279,11 @@ void TrendPlot::draw(QPainter &p, const QRect &rect) const
                    Qt::AlignRight | Qt::AlignVCenter, text);
         p.setPen(QColor(225, 225, 225));
     }
-    // Time scale: clock times, with the date under the first.
-    for (int i = 0; i <= 4; ++i) {
-        const qint64 t = r.t0 + (r.t1 - r.t0) * i / 4;
+    // Time scale: clock times at whole steps, with the date under the first; none before
+    // the first reading (an axis from the epoch says nothing).
+    const QList<qint64> marks = r.timed ? timeMarks(r.t0, r.t1) : QList<qint64>{};
+    for (int i = 0; i < marks.size(); ++i) {
+        const qint64 t = marks.at(i);
         const int x = int(std::lround(map(a, r, t, r.v0).x()));
         p.setPen(QColor(225, 225, 225));
         p.drawLine(x, a.top(), x, a.bottom());

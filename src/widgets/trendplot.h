@@ -60,6 +60,10 @@ public:
     QRect plotArea(const QRect &rect) const;
     QPointF pointAt(const QRect &rect, qint64 ms, double value) const;
     static QColor seriesColor(int series);
+    // The time scale's marks between t0 and t1 (ms since the epoch): whole steps of local
+    // clock time (1, 2, 5, 10, 15, 30 s, 1, 2, 5, 10, 15, 30 min, 1, 2, 3, 6, 12 h, 1 day),
+    // the smallest that makes at most five.
+    static QList<qint64> timeMarks(qint64 t0, qint64 t1);
 
     QSize sizeHint() const override { return {640, 360}; }
 
@@ -71,6 +75,7 @@ private:
     {
         qint64 t0 = 0, t1 = 1;
         double v0 = 0, v1 = 1, step = 0.2;
+        bool timed = false;  // any reading at all: without one there is no time to show
     };
     Range range() const;
     static QPointF map(const QRect &area, const Range &r, qint64 ms, double value);

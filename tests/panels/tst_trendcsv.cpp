@@ -16,6 +16,7 @@
 #include "widgets/trendplot.h"
 
 #include <QAbstractItemView>
+#include <QDateTime>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
@@ -152,6 +153,53 @@ private slots:
         // Where no reading is, the background.
         QCOMPARE(colorAt(t0 + 3500, 7), QColor(Qt::white));
         QCOMPARE(colorAt(t0 + 6500, 3), QColor(Qt::white));
+    }
+
+    // The time scale at whole steps of the clock, at most five marks.
+    void timeMarksAtEvenSteps_data()
+    {
+        QTest::addColumn<QTime>("from");
+        QTest::addColumn<QTime>("to");
+        QTest::addColumn<QStringList>("marks");
+        QTest::newRow("20 s") << QTime(10, 0, 45, 300) << QTime(10, 1, 5) << QStringList{"10:00:50", "10:00:55", "10:01:00", "10:01:05"};
+        QTest::newRow("10 s") << QTime(10, 0, 45) << QTime(10, 0, 55) << QStringList{"10:00:46", "10:00:48", "10:00:50", "10:00:52", "10:00:54"};
+        QTest::newRow("12 s") << QTime(10, 0, 44, 1) << QTime(10, 0, 56) << QStringList{"10:00:45", "10:00:50", "10:00:55"};
+        QTest::newRow("an hour") << QTime(10, 7) << QTime(11, 7) << QStringList{"10:15:00", "10:30:00", "10:45:00", "11:00:00"};
+        QTest::newRow("five hours") << QTime(7, 40) << QTime(12, 50) << QStringList{"08:00:00", "09:00:00", "10:00:00", "11:00:00", "12:00:00"};
+    }
+    void timeMarksAtEvenSteps()
+    {
+        QFETCH(QTime, from);
+        QFETCH(QTime, to);
+        QFETCH(QStringList, marks);
+        const QDate day(2026, 12, 13);
+        QStringList got;
+        for (qint64 t : TrendPlot::timeMarks(QDateTime(day, from).toMSecsSinceEpoch(), QDateTime(day, to).toMSecsSinceEpoch()))
+            got << QDateTime::fromMSecsSinceEpoch(t).time().toString("HH:mm:ss");
+        QCOMPARE(got, marks);
+    }
+
+    // Before the first reading (a panel of lamps has none) the time scale is empty: no
+    // clock time or date from the epoch under the plot.
+    void noTimeScaleWithoutReadings()
+    {
+        TrendData data;
+        TrendPlot plot;
+        plot.setData(&data);
+        const QRect rect(0, 0, 600, 400);
+        QImage image(rect.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            plot.draw(p, rect);
+        }
+        const QRect area = plot.plotArea(rect);
+        int dark = 0;
+        // (Below the value scale's lowest number, which reaches a little under the area.)
+        for (int y = area.bottom() + 12; y < rect.bottom(); ++y)
+            for (int x = rect.left(); x < rect.right(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        QCOMPARE(dark, 0);
     }
 
     void trendMemoryIsBounded()
