@@ -190,7 +190,7 @@ QList<qint64> TrendPlot::timeMarks(qint64 t0, qint64 t1)
     const qint64 offset = qint64(QDateTime::fromMSecsSinceEpoch(t0).offsetFromUtc()) * 1000;
     for (qint64 step : kSteps) {
         const qint64 first = (t0 + offset + step - 1) / step * step - offset;
-        if (first + 5 * step > t1 || step == kSteps[std::size(kSteps) - 1]) {
+        if (first + 6 * step > t1 || step == kSteps[std::size(kSteps) - 1]) {
             for (qint64 t = first; t <= t1; t += step)
                 marks.append(t);
             return marks;

@@ -62,7 +62,7 @@ public:
     static QColor seriesColor(int series);
     // The time scale's marks between t0 and t1 (ms since the epoch): whole steps of local
     // clock time (1, 2, 5, 10, 15, 30 s, 1, 2, 5, 10, 15, 30 min, 1, 2, 3, 6, 12 h, 1 day),
-    // the smallest that makes at most five.
+    // the smallest that makes at most six.
     static QList<qint64> timeMarks(qint64 t0, qint64 t1);
 
     QSize sizeHint() const override { return {640, 360}; }

@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(colorAt(t0 + 6500, 3), QColor(Qt::white));
     }
 
-    // The time scale at whole steps of the clock, at most five marks.
+    // The time scale at whole steps of the clock, at most six marks.
     void timeMarksAtEvenSteps_data()
     {
         QTest::addColumn<QTime>("from");
@@ -163,8 +163,9 @@ private slots:
         QTest::addColumn<QStringList>("marks");
         QTest::newRow("20 s") << QTime(10, 0, 45, 300) << QTime(10, 1, 5) << QStringList{"10:00:50", "10:00:55", "10:01:00", "10:01:05"};
         QTest::newRow("10 s") << QTime(10, 0, 45) << QTime(10, 0, 55) << QStringList{"10:00:46", "10:00:48", "10:00:50", "10:00:52", "10:00:54"};
-        QTest::newRow("12 s") << QTime(10, 0, 44, 1) << QTime(10, 0, 56) << QStringList{"10:00:45", "10:00:50", "10:00:55"};
-        QTest::newRow("an hour") << QTime(10, 7) << QTime(11, 7) << QStringList{"10:15:00", "10:30:00", "10:45:00", "11:00:00"};
+        QTest::newRow("12 s") << QTime(10, 0, 44, 1) << QTime(10, 0, 56) << QStringList{"10:00:46", "10:00:48", "10:00:50", "10:00:52", "10:00:54", "10:00:56"};
+        QTest::newRow("14 s") << QTime(10, 0, 44, 1) << QTime(10, 0, 58) << QStringList{"10:00:45", "10:00:50", "10:00:55"};
+        QTest::newRow("an hour") << QTime(10, 7) << QTime(11, 7) << QStringList{"10:10:00", "10:20:00", "10:30:00", "10:40:00", "10:50:00", "11:00:00"};
         QTest::newRow("five hours") << QTime(7, 40) << QTime(12, 50) << QStringList{"08:00:00", "09:00:00", "10:00:00", "11:00:00", "12:00:00"};
     }
     void timeMarksAtEvenSteps()
