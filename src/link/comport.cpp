@@ -65,10 +65,11 @@ QString canonicalPortName(const QString &name)
         return name.trimmed().toLower();
     const QString path = portPath(name);
 #ifdef Q_OS_WIN
-    return path;
-#endif
+    return path;  // COM names have no links to follow
+#else
     const QString target = QFileInfo(path).canonicalFilePath();
     return target.isEmpty() ? path : target;
+#endif
 }
 
 namespace {
@@ -89,9 +90,7 @@ void release(const QString &key)
     QMutexLocker lock(&g_heldMutex);
     g_held.remove(key);
 }
-}  // namespace
 
-namespace {
 QMutex g_gapMutex;
 QHash<QString, int> g_gaps;
 }  // namespace
