@@ -17,11 +17,10 @@ start=$(date +%s)
   xvfb xauth x11-utils dpkg-dev xz-utils
 
 ./scripts/win/qt.sh
-qt="${VLM_QT_WIN:-${XDG_CACHE_HOME:-$HOME/.cache}/vlm-qt-win}/qt"
+. scripts/win/env.sh
 # Qt's own Chinese texts, where Qt looks for them (the tests) and beside the programs (below).
 mkdir -p "$qt/translations"
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$qt/translations/"
-version=$(sed -n 's/^project(vlm .*VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)
 
 echo "== building the Windows programs"
 launcher=()
@@ -39,9 +38,7 @@ cp build-win/vlmtool.exe build-win/vlmctl.exe build-win/vlmsim.exe "$stage/"
 for m in Core Gui Widgets Network PrintSupport; do cp "$qt/bin/Qt6$m.dll" "$stage/"; done
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 [ -f "$qt/plugins/styles/qwindowsvistastyle.dll" ] && cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
-gcclib=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
-cp "$gcclib/libstdc++-6.dll" "$gcclib/libgcc_s_seh-1.dll" "$stage/"
-cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
+cp "$(gcclib)/libstdc++-6.dll" "$(gcclib)/libgcc_s_seh-1.dll" "$winpthreadlib/libwinpthread-1.dll" "$stage/"
 # Qt's own Chinese texts, so its file and print dialogs speak the interface's language.
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
 x86_64-w64-mingw32-strip "$stage"/*.exe

@@ -4,8 +4,9 @@
 # the folder holds a finished install; a fresh machine builds it again (25-40 min on 2 cores).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-cache="${VLM_QT_WIN:-${XDG_CACHE_HOME:-$HOME/.cache}/vlm-qt-win}"
-prefix="$cache/qt"
+. "$here/env.sh"
+cache="$qt_cache"
+prefix="$qt"
 if [ -f "$prefix/.complete" ]; then
   echo "Qt for Windows: $prefix (cached)"
   exit 0

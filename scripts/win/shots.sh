@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 out="${1:-docs}"
-qt="${VLM_QT_WIN:-${XDG_CACHE_HOME:-$HOME/.cache}/vlm-qt-win}/qt"
+. scripts/win/env.sh
 work=$(mktemp -d /tmp/vlm-shots.XXXXXX)
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
 display=:$(( 50 + RANDOM % 40 ))
@@ -38,8 +38,7 @@ wineserver -k 2>/dev/null || true
 
 # The README's set, drawn by the Windows build.
 mkdir -p "$work/set"
-gcclib=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
-WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$gcclib");$(winepath -w /usr/x86_64-w64-mingw32/lib)" QT_PLUGIN_PATH="$(winepath -w "$qt/plugins")" \
+WINEPATH="$(build_winepath)" QT_PLUGIN_PATH="$(winepath -w "$qt/plugins")" \
   timeout 600 wine "$root/build-win/vlmshots.exe" "$(winepath -w "$work/set")" >"$work/vlmshots.log" 2>&1 || true
 for f in kx310 filedialog; do
   [ -f "$work/set/$f.png" ] && cp "$work/set/$f.png" "$out/win-$f.png"

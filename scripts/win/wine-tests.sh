@@ -8,8 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
-qt="${VLM_QT_WIN:-${XDG_CACHE_HOME:-$HOME/.cache}/vlm-qt-win}/qt"
-version=$(sed -n 's/^project(vlm .*VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)
+. scripts/win/env.sh
 work=$(mktemp -d /tmp/vlm-wine.XXXXXX)
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
 pids=()
@@ -40,8 +39,7 @@ mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
 cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/windows/Fonts/"
 
 # Qt's DLLs and plugins for the test programs, straight from the cross-built Qt.
-gcclib=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
-export WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$gcclib");$(winepath -w /usr/x86_64-w64-mingw32/lib)"
+export WINEPATH="$(build_winepath)"
 export QT_PLUGIN_PATH="$(winepath -w "$qt/plugins")"
 echo "== test programs"
 while read -r t; do
